@@ -1,0 +1,189 @@
+#include "experimentrun.h"
+
+#include "answerreading.h"
+#include "canvas.h"
+#include "clock.h"
+#include "cueplayer.h"
+#include "dialogs.h"
+#include "estimates.h"
+#include "eventpump.h"
+#include "numberformat.h"
+#include "palette.h"
+#include "programlifetime.h"
+#include "targetfigure.h"
+
+#include <QtGlobal>
+
+#include <limits>
+
+namespace quorvex {
+
+namespace {
+
+struct NumberQuestion {
+    QString prompt;
+    QString title;
+    QString defaultAnswer;
+    int low;
+    int high;
+    // Before asking again after a refusal, Exit and Experiment are enabled.
+    bool refusalEnablesButtons;
+};
+
+const NumberQuestion &question(int row)
+{
+    static const NumberQuestion rows[2] = {
+        {QStringLiteral("何回実験しますか？（１以上、１００００以下の整数を入力してください．．．）"),
+         QStringLiteral("実験回数の設定"), QStringLiteral("10"), 1, 10000, false},
+        {QStringLiteral("何個の点を打ちますか？（１０以上、１００００以下の整数を入力してください．．．）"),
+         QStringLiteral("打つ点の個数の設定"), QStringLiteral("100"), 10, 10000, true},
+    };
+    return rows[row];
+}
+
+// The counters are 16-bit; going past the range is a fault of the program,
+// not of the user, whose answers are bounded far below it.
+std::int16_t incremented(std::int16_t value)
+{
+    if (value == std::numeric_limits<std::int16_t>::max())
+        qFatal("16-bit counter overflow");
+    return std::int16_t(value + 1);
+}
+
+} // namespace
+
+ExperimentRun::ExperimentRun(RunWindow &window, const Services &services)
+    : window_(window), fields_(window.fields()), services_(services)
+{
+}
+
+void ExperimentRun::Command2_Click()
+{
+    if (running_) {
+        restartRequested_ = true;
+        return;
+    }
+    running_ = true;
+    Outcome outcome;
+    do {
+        restartRequested_ = false;
+        outcome = runOnce();
+    } while (outcome == Outcome::Restart);
+    running_ = false;
+}
+
+ExperimentRun::Outcome ExperimentRun::runOnce()
+{
+    window_.setButtons(RunMoment::Starts);
+    for (int label : {1, 2, 3, 5, 7, 9, 11})
+        window_.setLabel(label, QString());
+    Canvas &picture = window_.picture();
+    picture.clear();
+    DrawTargetFigure(picture);
+    services_.cues.play(QStringLiteral("pinpon.wav"));
+
+    if (!AskNumber(0) || !AskNumber(1))
+        return Outcome::ProgramEnded;
+
+    picture.clear();
+    window_.setBusyPointer(true);
+    window_.setLabel(4, RunTexts::stopHint);
+    window_.setLabel(7, QString::number(fields_.ExperimentCount));
+    window_.setLabel(9, QString::number(fields_.PointCount));
+    double estimateSum = 0.0;
+
+    for (std::int16_t experimentIndex = 1; experimentIndex <= fields_.ExperimentCount;
+         experimentIndex = incremented(experimentIndex)) {
+        picture.clear();
+        window_.setLabel(11, QString::number(experimentIndex));
+        fields_.InsideCount = 0;
+        const std::int16_t pointCount = fields_.PointCount;
+        for (fields_.PointIndex = 1; fields_.PointIndex <= pointCount;
+             fields_.PointIndex = incremented(fields_.PointIndex)) {
+            DrawTargetFigure(picture);
+            services_.pump.yield();
+            if (services_.lifetime.ended())
+                return Outcome::ProgramEnded;
+            if (fields_.StopFlag == 1 || restartRequested_) {
+                fields_.StopFlag = 0;
+                window_.setLabel(4, QString());
+                endRun();
+                return restartRequested_ ? Outcome::Restart : Outcome::Stopped;
+            }
+            ScatterPoint();
+            ShowPointResults();
+        }
+        ShowExperimentResults(experimentIndex, estimateSum);
+    }
+
+    services_.cues.play(QStringLiteral("logoff.wav"));
+    endRun();
+    return Outcome::Finished;
+}
+
+void ExperimentRun::endRun()
+{
+    window_.setButtons(RunMoment::Ends);
+    window_.setBusyPointer(false);
+    window_.presentNow();
+}
+
+bool ExperimentRun::AskNumber(int row)
+{
+    const NumberQuestion &q = question(row);
+    QString &answer = row == 0 ? fields_.ExperimentAnswer : fields_.PointAnswer;
+    std::int16_t &count = row == 0 ? fields_.ExperimentCount : fields_.PointCount;
+    for (;;) {
+        answer = services_.dialogs.inputBox(q.prompt, q.title, q.defaultAnswer);
+        if (services_.lifetime.ended())
+            return false;
+        if (answer.isEmpty()) {
+            fields_.QuitAnswer = services_.dialogs.yesNoBox(RunTexts::quitPrompt, RunTexts::quitTitle);
+            if (fields_.QuitAnswer == AnswerYes) {
+                services_.lifetime.endProgram();
+                return false;
+            }
+            if (services_.lifetime.ended())
+                return false;
+            continue;
+        }
+        if (const auto accepted = acceptedCount(readLeadingNumber(answer), q.low, q.high)) {
+            count = *accepted;
+            return true;
+        }
+        if (q.refusalEnablesButtons)
+            window_.setButtons(RunMoment::PointsRefused);
+    }
+}
+
+void ExperimentRun::ScatterPoint()
+{
+    generator_.reseed(float(services_.clock.secondsSinceMidnight()));
+    const float x = float(gridCoordinate(generator_.next()));
+    const float y = float(gridCoordinate(generator_.next()));
+    int colour = PaletteColour::Green;
+    if (insideCircle(x, y)) {
+        fields_.InsideCount = incremented(fields_.InsideCount);
+        colour = PaletteColour::LightRed;
+    }
+    window_.picture().circle(x, y, 3.0f, colour);
+}
+
+void ExperimentRun::ShowPointResults()
+{
+    window_.setLabel(1, QStringLiteral("打った点の総数＝") + signSpaced(fields_.PointIndex) +
+                            QStringLiteral(" / ") + signSpaced(fields_.PointCount));
+    window_.setLabel(2, QStringLiteral("円の内に入った点の個数＝") + signSpaced(fields_.InsideCount));
+    window_.setLabel(3, QStringLiteral("各実験のπの近似値＝") +
+                            estimateText(shortestDecimal(pointEstimate(fields_.InsideCount, fields_.PointIndex))));
+}
+
+void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum)
+{
+    fields_.Estimates[std::size_t(experimentIndex)] =
+        experimentEstimate(fields_.InsideCount, fields_.PointCount);
+    estimateSum += fields_.Estimates[std::size_t(experimentIndex)];
+    window_.setLabel(5, QStringLiteral("πの近似値の平均＝") + estimateText(estimateSum / experimentIndex));
+}
+
+} // namespace quorvex

@@ -1,0 +1,31 @@
+#include "pointgenerator.h"
+
+#include "targetfigure.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quorvex {
+
+PointGenerator::PointGenerator(std::uint64_t seed) : engine_(seed) {}
+
+void PointGenerator::reseed(float secondsSinceMidnight)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &secondsSinceMidnight, sizeof bits);
+    engine_.advance(bits);
+}
+
+int gridCoordinate(float r)
+{
+    return int(std::floor(2000.0 * double(r) + 500.5));
+}
+
+bool insideCircle(float x, float y)
+{
+    const double dx = double(x) - TargetFigure::centre;
+    const double dy = double(y) - TargetFigure::centre;
+    return std::sqrt(dx * dx + dy * dy) <= TargetFigure::radius;
+}
+
+} // namespace quorvex

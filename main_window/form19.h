@@ -1,0 +1,63 @@
+#pragma once
+
+#include "buttontable.h"
+#include "experimentrun.h"
+#include "framepacer.h"
+#include "services.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QPushButton;
+
+namespace quorvex {
+
+class DrawingSurface;
+class PacedLabel;
+
+// The main window: the button row, the picture with the target figure and
+// the points, and the labels of a run. Built from its layout every time it
+// is made; the handlers change only label texts, enabled states, the
+// pointer and what is drawn.
+class Form19 final : public QWidget, private RunWindow {
+public:
+    explicit Form19(const Services &services);
+
+    // Experiment.
+    void Command2_Click();
+
+    // Controls by their layout names' numbers (Command1..5, Label1..12).
+    QPushButton *command(int number) const { return commands_.at(std::size_t(number)); }
+    PacedLabel *label(int number) const { return labels_.at(std::size_t(number)); }
+    DrawingSurface *picture1() const { return picture_; }
+    RunFields &fields() override { return fields_; }
+    const ExperimentRun &run() const { return run_; }
+
+protected:
+    // Closing the window from the window system ends the program at once,
+    // also while a run is paused in its yield: the run then returns without
+    // touching the window again.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void applyButtons(ButtonRow row);
+
+    // RunWindow
+    void setButtons(RunMoment moment) override;
+    void setLabel(int number, const QString &text) override;
+    void setBusyPointer(bool busy) override;
+    Canvas &picture() override;
+    void presentNow() override;
+
+    Services services_;
+    FramePacer pacer_;
+    std::array<QPushButton *, 6> commands_{};
+    std::array<PacedLabel *, 13> labels_{};
+    DrawingSurface *picture_ = nullptr;
+    RunFields fields_;
+    ExperimentRun run_;
+};
+
+} // namespace quorvex

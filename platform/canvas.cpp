@@ -1,0 +1,165 @@
+#include "canvas.h"
+
+#include "palette.h"
+#include "unitmapping.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace quorvex {
+
+namespace {
+// Text on the image is laid out at 96 dots per inch, the same logical
+// resolution as the widgets, so that a 12-point line here is as wide as in
+// a label.
+constexpr int dotsPerMeterAt96Dpi = 3780;
+} // namespace
+
+Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
+               const QFont &font)
+    : image_(pixelSize, QImage::Format_RGB32), units_(units), background_(background), font_(font)
+{
+    image_.setDevicePixelRatio(devicePixelRatio);
+    image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
+    image_.setDotsPerMeterY(dotsPerMeterAt96Dpi);
+    image_.fill(background_);
+}
+
+void Canvas::touched()
+{
+    if (!changed_) {
+        changed_ = true;
+        if (listener_)
+            listener_->canvasChanged();
+    }
+}
+
+int Canvas::pixelX(double ux) const { return unitToPixel(ux, units_.width(), image_.width()); }
+int Canvas::pixelY(double uy) const { return unitToPixel(uy, units_.height(), image_.height()); }
+
+void Canvas::store(int px, int py, QRgb rgb)
+{
+    if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height())
+        return;
+    reinterpret_cast<QRgb *>(image_.scanLine(py))[px] = rgb;
+}
+
+void Canvas::clear()
+{
+    image_.fill(background_);
+    position_ = QPointF(0, 0);
+    touched();
+}
+
+void Canvas::setFontSize(qreal points)
+{
+    font_.setPointSizeF(points);
+}
+
+void Canvas::setPoint(float x, float y, int paletteColour)
+{
+    store(pixelX(x), pixelY(y), paletteRgb(paletteColour));
+    position_ = QPointF(x, y);
+    touched();
+}
+
+void Canvas::line(float x1, float y1, float x2, float y2, int paletteColour)
+{
+    const QRgb rgb = paletteRgb(paletteColour);
+    int px = pixelX(x1), py = pixelY(y1);
+    const int ex = pixelX(x2), ey = pixelY(y2);
+    // Bresenham over device pixels: exact, one pixel wide, no antialiasing.
+    const int dx = std::abs(ex - px), sx = px < ex ? 1 : -1;
+    const int dy = -std::abs(ey - py), sy = py < ey ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        store(px, py, rgb);
+        if (px == ex && py == ey)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+    position_ = QPointF(x2, y2);
+    touched();
+}
+
+void Canvas::lineTo(float x2, float y2, int paletteColour)
+{
+    line(float(position_.x()), float(position_.y()), x2, y2, paletteColour);
+}
+
+void Canvas::circle(float cx, float cy, float radius, int paletteColour)
+{
+    const QRgb rgb = paletteRgb(paletteColour);
+    const int px = pixelX(cx), py = pixelY(cy);
+    const int r = int(std::lround(radius * image_.width() / units_.width()));
+    if (r < 1) {
+        store(px, py, rgb);
+    } else {
+        // Midpoint circle: eight symmetric pixels per step.
+        int x = r, y = 0, err = 1 - r;
+        while (x >= y) {
+            const int pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+            for (const auto &p : pts)
+                store(px + p[0], py + p[1], rgb);
+            ++y;
+            if (err < 0) {
+                err += 2 * y + 1;
+            } else {
+                --x;
+                err += 2 * (y - x) + 1;
+            }
+        }
+    }
+    position_ = QPointF(cx, cy);
+    touched();
+}
+
+double Canvas::lineHeightInUnits() const
+{
+    const QFontMetricsF metrics(font_, &image_);
+    const double deviceHeight = metrics.height() * image_.devicePixelRatio();
+    return deviceHeight * units_.height() / image_.height();
+}
+
+void Canvas::drawText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const qreal dpr = image_.devicePixelRatio();
+    QPainter painter(&image_);
+    painter.setFont(font_);
+    painter.setPen(QColor::fromRgb(paletteRgb(textColour_)));
+    const QFontMetricsF metrics(font_, &image_);
+    // Logical coordinates of the position; the painter scales by the ratio.
+    const double lx = position_.x() * image_.width() / units_.width() / dpr;
+    const double ly = position_.y() * image_.height() / units_.height() / dpr;
+    painter.drawText(QPointF(lx, ly + metrics.ascent()), text);
+    const double advance = metrics.horizontalAdvance(text) * dpr;
+    position_.rx() += advance * units_.width() / image_.width();
+    touched();
+}
+
+void Canvas::printLine(const QString &text)
+{
+    drawText(text);
+    position_ = QPointF(0, position_.y() + lineHeightInUnits());
+    touched();
+}
+
+void Canvas::printPiece(const QString &text)
+{
+    drawText(text);
+}
+
+} // namespace quorvex

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace quorvex {
+
+// Time of day, for seeding the random points.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since local midnight, with a fraction.
+    virtual double secondsSinceMidnight() = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    double secondsSinceMidnight() override;
+};
+
+} // namespace quorvex

@@ -1,0 +1,17 @@
+#pragma once
+
+class QCoreApplication;
+
+namespace quorvex {
+
+// The layouts name the Windows face "ＭＳ Ｐゴシック", which Linux systems
+// neither have nor alias. Map it to proportional Japanese Gothic faces
+// that Debian ships, IPAPGothic first.
+void installJapaneseFontSubstitutes();
+
+// Qt's own Japanese translations, so that standard buttons read
+// はい / いいえ / キャンセル whatever the user's locale. Returns false when
+// the translation file is not installed (the buttons then stay English).
+bool installQtJapaneseTranslations(QCoreApplication &app);
+
+} // namespace quorvex

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "framepacer.h"
+
+#include <QLabel>
+
+namespace quorvex {
+
+// A label whose text the program may change as often as it likes; the
+// widget shows the latest text from the next display frame on.
+class PacedLabel final : public QLabel, private PacedWidget {
+public:
+    PacedLabel(FramePacer &pacer, QWidget *parent);
+
+    // The text as the program last set it (what the screen shows by the
+    // next frame).
+    const QString &caption() const { return caption_; }
+    void setCaption(const QString &text);
+
+private:
+    void present() override;
+
+    FramePacer &pacer_;
+    QString caption_;
+};
+
+} // namespace quorvex

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace quorvex {
+
+// A surface's own coordinate system spans its inner area: `units` units
+// across (or down) cover `pixels` device pixels. Device pixel i covers the
+// half-open stretch [i, i + 1) of the continuous pixel axis, and a position
+// lands in the pixel that contains it:
+//
+//     pixel = floor(u * pixels / units)
+//
+// so 0 maps to pixel 0 and `units` itself to `pixels`, one past the last
+// pixel (drawing there is clipped). Both axes use the same rule with their
+// own counts; a 3000 x 3000 system over a 349 x 325 area is therefore not
+// square on the screen.
+int unitToPixel(double u, double units, int pixels);
+
+// Twips (1/1440 inch) to logical pixels: 15 twips a pixel at 96 dpi; Qt's
+// high-DPI scaling turns logical pixels into device pixels.
+constexpr int twipsToPixels(int twips) { return twips / 15; }
+
+} // namespace quorvex

@@ -1,0 +1,187 @@
+#include "pointgenerator.h"
+
+#include <QTest>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace quorvex;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int gridValues = 2001; // 500 to 2500
+
+// How many of the generator's 2^24 possible values map to each coordinate.
+std::vector<std::int64_t> coordinateWeights()
+{
+    std::vector<std::int64_t> weights(gridValues, 0);
+    for (std::uint32_t k = 0; k < (1u << 24); ++k)
+        ++weights[std::size_t(gridCoordinate(float(k) * (1.0f / 16777216.0f)) - 500)];
+    return weights;
+}
+
+} // namespace
+
+class TestPointGenerator : public QObject {
+    Q_OBJECT
+private slots:
+    void valuesLieInTheUnitInterval();
+    void coordinatesStayOnTheSquare_data();
+    void coordinatesStayOnTheSquare();
+    void insideTestCountsTheCircleItselfAsInside_data();
+    void insideTestCountsTheCircleItselfAsInside();
+    void edgeCoordinatesAreHalfAsLikely();
+    void shareInsideIsUnbiasedOverTheWeightedLattice();
+    void frozenClockStillScattersThePoints();
+    void frozenClockGivesUniformCoordinates();
+    void longSeededRunConvergesToPi();
+};
+
+void TestPointGenerator::valuesLieInTheUnitInterval()
+{
+    PointGenerator generator(7);
+    for (int i = 0; i < 100000; ++i) {
+        const float r = generator.next();
+        QVERIFY(r >= 0.0f && r < 1.0f);
+    }
+}
+
+void TestPointGenerator::coordinatesStayOnTheSquare_data()
+{
+    QTest::addColumn<float>("r");
+    QTest::addColumn<int>("coordinate");
+    QTest::newRow("zero") << 0.0f << 500;
+    QTest::newRow("largest value") << 1.0f - 1.0f / 16777216.0f << 2500;
+    QTest::newRow("half") << 0.5f << 1500;
+    QTest::newRow("just below the first step") << 0.000249f << 500;
+    QTest::newRow("first step") << 0.00025f << 501;
+    QTest::newRow("last step") << 0.99975f << 2500;
+    QTest::newRow("just below the last step") << 0.99974f << 2499;
+}
+
+void TestPointGenerator::coordinatesStayOnTheSquare()
+{
+    QFETCH(float, r);
+    QFETCH(int, coordinate);
+    QCOMPARE(gridCoordinate(r), coordinate);
+}
+
+void TestPointGenerator::insideTestCountsTheCircleItselfAsInside_data()
+{
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("centre") << 1500.0f << 1500.0f << true;
+    QTest::newRow("top of the circle") << 1500.0f << 500.0f << true;
+    QTest::newRow("right of the circle") << 2500.0f << 1500.0f << true;
+    QTest::newRow("on the circle, off the axes") << 2100.0f << 2300.0f << true;
+    QTest::newRow("just outside the circle") << 2101.0f << 2300.0f << false;
+    QTest::newRow("top left corner") << 500.0f << 500.0f << false;
+    QTest::newRow("bottom right corner") << 2500.0f << 2500.0f << false;
+}
+
+void TestPointGenerator::insideTestCountsTheCircleItselfAsInside()
+{
+    QFETCH(float, x);
+    QFETCH(float, y);
+    QFETCH(bool, inside);
+    QCOMPARE(insideCircle(x, y), inside);
+}
+
+void TestPointGenerator::edgeCoordinatesAreHalfAsLikely()
+{
+    const auto weights = coordinateWeights();
+    const double interior = double(1 << 24) / 2000.0;
+    for (int i = 1; i < gridValues - 1; ++i)
+        QVERIFY2(std::abs(weights[std::size_t(i)] - interior) <= 1.0, qPrintable(QString::number(i)));
+    QVERIFY(std::abs(weights.front() - interior / 2) <= 1.0);
+    QVERIFY(std::abs(weights.back() - interior / 2) <= 1.0);
+}
+
+void TestPointGenerator::shareInsideIsUnbiasedOverTheWeightedLattice()
+{
+    // Every pair of generator values, weighted exactly: the share inside
+    // that an endless run tends to.
+    const auto weights = coordinateWeights();
+    double inside = 0.0, total = 0.0;
+    for (int i = 0; i < gridValues; ++i) {
+        for (int j = 0; j < gridValues; ++j) {
+            const double w = double(weights[std::size_t(i)]) * double(weights[std::size_t(j)]);
+            total += w;
+            if (insideCircle(float(500 + i), float(500 + j)))
+                inside += w;
+        }
+    }
+    const double share = inside / total;
+    QVERIFY2(std::abs(share - 0.7853868) < 5e-7, qPrintable(QString::number(share, 'g', 10)));
+    QVERIFY2(std::abs(4 * share - pi) < 1e-4, qPrintable(QString::number(4 * share, 'g', 10)));
+}
+
+void TestPointGenerator::frozenClockStillScattersThePoints()
+{
+    // The same clock reading before every point must not bring the same
+    // position back: distinct positions fall short of the count only by
+    // chance meetings (about n^2 / 8 million for n points on 4 million).
+    PointGenerator generator;
+    constexpr int n = 10000;
+    std::set<std::pair<int, int>> positions;
+    for (int i = 0; i < n; ++i) {
+        generator.reseed(43200.0f);
+        const int x = gridCoordinate(generator.next());
+        const int y = gridCoordinate(generator.next());
+        positions.emplace(x, y);
+    }
+    QVERIFY2(positions.size() > n - 60, qPrintable(QString::number(positions.size())));
+}
+
+void TestPointGenerator::frozenClockGivesUniformCoordinates()
+{
+    // Chi-square of the 2001 x values against their exact weights, with
+    // 2000 degrees of freedom: mean 2000, standard deviation 63.
+    const auto weights = coordinateWeights();
+    PointGenerator generator(12345);
+    constexpr int n = 400000;
+    std::vector<int> observed(gridValues, 0);
+    for (int i = 0; i < n; ++i) {
+        generator.reseed(1234.5f);
+        ++observed[std::size_t(gridCoordinate(generator.next()) - 500)];
+        generator.next();
+    }
+    double chiSquare = 0.0;
+    for (int i = 0; i < gridValues; ++i) {
+        const double expected = n * double(weights[std::size_t(i)]) / double(1 << 24);
+        chiSquare += (observed[std::size_t(i)] - expected) * (observed[std::size_t(i)] - expected) / expected;
+    }
+    qInfo("chi-square %.1f over 2000 degrees of freedom", chiSquare);
+    QVERIFY2(chiSquare < 2000 + 4.5 * 63.2, qPrintable(QString::number(chiSquare)));
+    QVERIFY2(chiSquare > 2000 - 4.5 * 63.2, qPrintable(QString::number(chiSquare)));
+}
+
+void TestPointGenerator::longSeededRunConvergesToPi()
+{
+    // The run's own arithmetic with a ticking clock: the mean estimate lies
+    // within 4 standard errors of pi. The biased lattice (3.1384) is more
+    // than 8 standard errors away at this length.
+    PointGenerator generator(2026);
+    constexpr int n = 20'000'000;
+    int inside = 0;
+    double clock = 36000.0;
+    for (int i = 0; i < n; ++i) {
+        generator.reseed(float(clock));
+        clock += 1e-6;
+        const float x = float(gridCoordinate(generator.next()));
+        const float y = float(gridCoordinate(generator.next()));
+        inside += insideCircle(x, y) ? 1 : 0;
+    }
+    const double p = double(inside) / n;
+    const double estimate = 4 * p;
+    const double standardError = 4 * std::sqrt(p * (1 - p) / n);
+    qInfo("estimate %.6f, standard error %.6f", estimate, standardError);
+    QVERIFY2(std::abs(estimate - pi) < 4 * standardError, qPrintable(QString::number(estimate, 'g', 8)));
+}
+
+QTEST_APPLESS_MAIN(TestPointGenerator)
+#include "tst_pointgenerator.moc"

@@ -1,0 +1,60 @@
+#include "fakes.h"
+
+namespace quorvex::testing {
+
+ScriptedDialogs &ScriptedDialogs::answer(std::optional<QString> text)
+{
+    script_.push_back({true, std::move(text), AnswerNo, std::move(pendingAction_)});
+    pendingAction_ = nullptr;
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::yes()
+{
+    script_.push_back({false, std::nullopt, AnswerYes, std::move(pendingAction_)});
+    pendingAction_ = nullptr;
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::no()
+{
+    script_.push_back({false, std::nullopt, AnswerNo, std::move(pendingAction_)});
+    pendingAction_ = nullptr;
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::whileOpen(std::function<void()> action)
+{
+    pendingAction_ = std::move(action);
+    return *this;
+}
+
+std::optional<ScriptedDialogs::Step> ScriptedDialogs::next(bool input)
+{
+    if (script_.empty() || script_.front().input != input) {
+        dry_ = true;
+        return std::nullopt;
+    }
+    Step step = std::move(script_.front());
+    script_.pop_front();
+    if (step.action)
+        step.action();
+    return step;
+}
+
+QString ScriptedDialogs::inputBox(const QString &prompt, const QString &title,
+                                  const QString &defaultText)
+{
+    shown_.push_back({true, prompt, title, defaultText});
+    const auto step = next(true);
+    return step && step->text ? *step->text : QString();
+}
+
+std::int16_t ScriptedDialogs::yesNoBox(const QString &prompt, const QString &title)
+{
+    shown_.push_back({false, prompt, title, QString()});
+    const auto step = next(false);
+    return step ? step->code : AnswerYes;
+}
+
+} // namespace quorvex::testing
