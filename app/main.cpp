@@ -1,4 +1,5 @@
 #include "clock.h"
+#include "cuefolders.h"
 #include "eventpump.h"
 #include "form19.h"
 #include "localisation.h"
@@ -10,23 +11,6 @@
 #include <QApplication>
 #include <QDir>
 
-namespace {
-
-// Where the cues are looked for by bare name: the working folder first,
-// then the program's own data folder, beside the program in the build tree
-// or in the installed data folder.
-QStringList cueFolders()
-{
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    return {
-        QDir::currentPath(),
-        programFolder + QStringLiteral("/sounds"),
-        QDir::cleanPath(programFolder + QStringLiteral("/" QUORVEX_BIN_TO_SOUNDS)),
-    };
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -35,7 +19,8 @@ int main(int argc, char *argv[])
 
     quorvex::ProgramLifetime lifetime;
     quorvex::QtDialogs dialogs;
-    quorvex::SdlCuePlayer cues(cueFolders());
+    quorvex::SdlCuePlayer cues(
+        quorvex::cueSearchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath()));
     for (const char *cue : {"pinpon.wav", "endpinpon.wav", "logoff.wav"})
         cues.preload(QString::fromLatin1(cue));
     quorvex::QtEventPump pump(lifetime);

@@ -141,11 +141,8 @@ void Form19::build()
                 label->setAutoFillBackground(true);
                 palette.setColor(QPalette::Window, Qt::white);
             }
-            // The text takes the Text role so that a coloured label keeps
-            // the black border, which follows WindowText.
-            label->setForegroundRole(QPalette::Text);
             if (c.ink != Ink::Default)
-                palette.setColor(QPalette::Text, inkColour(c.ink));
+                palette.setColor(QPalette::WindowText, inkColour(c.ink));
             label->setPalette(palette);
             labels_[std::size_t(c.number)] = label;
             widget = label;

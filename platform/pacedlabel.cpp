@@ -1,5 +1,7 @@
 #include "pacedlabel.h"
 
+#include <QPainter>
+
 namespace quorvex {
 
 PacedLabel::PacedLabel(FramePacer &pacer, QWidget *parent) : QLabel(parent), pacer_(pacer)
@@ -13,6 +15,16 @@ void PacedLabel::setCaption(const QString &text)
         return;
     caption_ = text;
     pacer_.request(this);
+}
+
+void PacedLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (frameShape() == QFrame::Box && lineWidth() == 1) {
+        QPainter painter(this);
+        painter.setPen(Qt::black);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void PacedLabel::present()

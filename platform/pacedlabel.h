@@ -17,6 +17,11 @@ public:
     const QString &caption() const { return caption_; }
     void setCaption(const QString &text);
 
+protected:
+    // A boxed label's single-line border stays black whatever colour its
+    // text has; Qt would draw it in the text colour.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void present() override;
 

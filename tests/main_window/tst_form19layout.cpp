@@ -109,9 +109,13 @@ void TestForm19Layout::labelsUseTheJapaneseFaceAndTheirColours()
     QCOMPARE(text(5), QColor(255, 0, 0));
     QCOMPARE(text(4), QColor(0, 0, 255));
     QCOMPARE(text(3), QColor(0, 0, 0));
-    // A coloured label keeps a black border, white behind the text.
-    QCOMPARE(form.label(5)->palette().color(QPalette::WindowText), form.label(1)->palette().color(QPalette::WindowText));
-    QCOMPARE(form.label(5)->palette().color(QPalette::Window), QColor(255, 255, 255));
+    // On the screen: a coloured label keeps a black border, white behind
+    // its text.
+    form.show();
+    const QImage red = form.label(5)->grab().toImage();
+    QCOMPARE(red.pixelColor(0, 0), QColor(0, 0, 0));
+    QCOMPARE(red.pixelColor(red.width() / 2, red.height() - 1), QColor(0, 0, 0));
+    QCOMPARE(red.pixelColor(3, 3), QColor(255, 255, 255));
 }
 
 void TestForm19Layout::pictureHasA3000UnitInnerArea()
