@@ -87,7 +87,7 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
 
     picture.clear();
     window_.setBusyPointer(true);
-    window_.setLabel(4, RunTexts::stopHint);
+    window_.setLabel(4, QStringLiteral("［中止］をクリックすると止まります．．．"));
     window_.setLabel(7, QString::number(fields_.ExperimentCount));
     window_.setLabel(9, QString::number(fields_.PointCount));
     double estimateSum = 0.0;
@@ -138,7 +138,8 @@ bool ExperimentRun::AskNumber(int row)
         if (services_.lifetime.ended())
             return false;
         if (answer.isEmpty()) {
-            fields_.QuitAnswer = services_.dialogs.yesNoBox(RunTexts::quitPrompt, RunTexts::quitTitle);
+            fields_.QuitAnswer = services_.dialogs.yesNoBox(QStringLiteral("終了していいですか？"),
+                                                            QStringLiteral("確認"));
             if (fields_.QuitAnswer == AnswerYes) {
                 services_.lifetime.endProgram();
                 return false;

@@ -88,11 +88,4 @@ private:
     bool restartRequested_ = false;
 };
 
-// The quit confirmation that an empty answer raises.
-namespace RunTexts {
-inline const QString quitPrompt = QStringLiteral("終了していいですか？");
-inline const QString quitTitle = QStringLiteral("確認");
-inline const QString stopHint = QStringLiteral("［中止］をクリックすると止まります．．．");
-} // namespace RunTexts
-
 } // namespace quorvex

@@ -33,8 +33,6 @@ public:
     const QImage &image() const { return image_; }
     QSizeF units() const { return units_; }
     QPointF position() const { return position_; }
-    const QFont &font() const { return font_; }
-    int textColour() const { return textColour_; }
 
     void setListener(CanvasListener *listener) { listener_ = listener; }
     // Whether anything was drawn since the last call; the listener is told

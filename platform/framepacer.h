@@ -40,9 +40,6 @@ public:
     // Present everything queued now, e.g. when a run ends, so the screen
     // shows its final state without waiting for the next frame.
     void flushNow();
-    // Milliseconds between two frames, from the primary screen's refresh
-    // rate (60 Hz where the platform does not say).
-    int frameInterval() const { return frameMs_; }
 
 private:
     void present();
@@ -51,6 +48,8 @@ private:
     std::vector<PacedWidget *> presenting_;
     QTimer timer_;
     QElapsedTimer sinceFrame_;
+    // Milliseconds between two frames, from the primary screen's refresh
+    // rate (60 Hz where the platform does not say).
     int frameMs_ = 16;
 };
 

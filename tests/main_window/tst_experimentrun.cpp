@@ -3,6 +3,7 @@
 #include "form19.h"
 #include "numberformat.h"
 #include "pacedlabel.h"
+#include "pixels.h"
 #include "targetfigure.h"
 #include "unitmapping.h"
 
@@ -43,15 +44,6 @@ struct Fixture {
         form.Command2_Click();
     }
 };
-
-int count(const QImage &image, QRgb rgb)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == rgb ? 1 : 0;
-    return n;
-}
 
 constexpr QRgb white = qRgb(255, 255, 255), blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0),
                green = qRgb(0, 128, 0);
@@ -289,7 +281,7 @@ void TestExperimentRun::newRunClearsThePreviousResultsBeforeAsking()
     f.fakes.dialogs.whileOpen([&] {
         for (int n : {1, 2, 3, 5, 7, 9, 11})
             labelsWhileAsking << f.label(n);
-        pointPixelsWhileAsking = count(f.image(), red) + count(f.image(), green);
+        pointPixelsWhileAsking = countPixels(f.image(), red) + countPixels(f.image(), green);
     });
     f.fakes.dialogs.answer(std::nullopt).yes();
     f.form.Command2_Click();

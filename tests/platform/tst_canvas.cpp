@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "pixels.h"
 #include "palette.h"
 #include "unitmapping.h"
 
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace quorvex;
+using quorvex::testing::countPixels;
 
 namespace {
 
@@ -14,15 +16,6 @@ Canvas mainPicture(qreal dpr = 1.0)
 {
     return Canvas(QSize(int(349 * dpr), int(325 * dpr)), QSizeF(3000, 3000), dpr,
                   qRgb(255, 255, 255), QFont());
-}
-
-int countPixels(const QImage &image, QRgb rgb)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == rgb ? 1 : 0;
-    return n;
 }
 
 } // namespace
