@@ -1,12 +1,11 @@
 #include "clock.h"
 #include "cuefolders.h"
 #include "eventpump.h"
-#include "form19.h"
 #include "localisation.h"
 #include "programlifetime.h"
 #include "qtdialogs.h"
 #include "sdlcueplayer.h"
-#include "services.h"
+#include "windowswitcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,9 +24,11 @@ int main(int argc, char *argv[])
         cues.preload(QString::fromLatin1(cue));
     quorvex::QtEventPump pump(lifetime);
     quorvex::SystemClock clock;
-    const quorvex::Services services{dialogs, cues, pump, clock, lifetime};
 
-    quorvex::Form19 mainWindow(services);
-    mainWindow.show();
+    // The program ends only through its lifetime: hiding the window that
+    // is left in a switch must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quorvex::WindowSwitcher windows(dialogs, cues, pump, clock, lifetime);
+    windows.showHelpWindow();
     return app.exec();
 }

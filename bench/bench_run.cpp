@@ -23,7 +23,8 @@ double pointsPerSecond(int experiments, int points)
     ProgramLifetime lifetime;
     QtEventPump pump(lifetime);
     SystemClock clock;
-    Form19 form(Services{dialogs, cues, pump, clock, lifetime});
+    testing::RecordingWindowSwitching windows;
+    Form19 form(Services{dialogs, cues, pump, clock, lifetime, windows});
     form.show();
     QCoreApplication::processEvents();
     dialogs.answer(QString::number(experiments)).answer(QString::number(points));

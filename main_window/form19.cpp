@@ -1,8 +1,12 @@
 #include "form19.h"
 
+#include "cueplayer.h"
+#include "dialogs.h"
 #include "drawingsurface.h"
 #include "pacedlabel.h"
 #include "programlifetime.h"
+#include "textpage.h"
+#include "windowswitching.h"
 #include "unitmapping.h"
 #include "windowicon.h"
 
@@ -149,7 +153,10 @@ void Form19::build()
             break;
         }
         case Kind::Picture:
-            picture_ = new DrawingSurface(pacer_, pixels(c), QSizeF(3000, 3000), font(), this);
+            picture_ = new DrawingSurface(pacer_, pixels(c), QSizeF(3000, 3000), labelFont(), this);
+            // The layout leaves the picture's face to the toolkit; the
+            // program's Japanese Gothic keeps the explanation's mixed
+            // Japanese and Latin text in one face, as on the labels.
             // Screen readers name controls by their text; the picture has none.
             picture_->setAccessibleName(QStringLiteral("実験の図"));
             widget = picture_;
@@ -187,12 +194,57 @@ void Form19::build()
     for (std::size_t i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
 
+    connect(commands_[1], &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(commands_[2], &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(commands_[3], &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(commands_[4], &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(commands_[5], &QPushButton::clicked, this, [this] { Command5_Click(); });
+}
+
+void Form19::Form_Activate()
+{
+    for (int label : {1, 2, 3})
+        setLabel(label, QString());
+    applyButtons(ButtonRow::FormActivate);
+}
+
+void Form19::Command1_Click()
+{
+    services_.cues.play(QStringLiteral("endpinpon.wav"));
+    fields_.QuitAnswer = services_.dialogs.yesNoBox(QStringLiteral("終了していいですか？"),
+                                                    QStringLiteral(" モンテカルロ法によるπの近似"));
+    if (fields_.QuitAnswer == AnswerYes)
+        services_.lifetime.endProgram();
 }
 
 void Form19::Command2_Click()
 {
     run_.Command2_Click();
+}
+
+void Form19::Command3_Click()
+{
+    services_.cues.play(QStringLiteral("pinpon.wav"));
+    // The switch hides this window now and destroys it only after every
+    // handler of it has returned, a run paused in its yield included.
+    services_.windows.showHelpWindow();
+}
+
+void Form19::Command4_Click()
+{
+    applyButtons(ButtonRow::Stop);
+    fields_.StopFlag = 1;
+    services_.cues.play(QStringLiteral("pinpon.wav"));
+}
+
+void Form19::Command5_Click()
+{
+    applyButtons(ButtonRow::Explanation);
+    services_.cues.play(QStringLiteral("pinpon.wav"));
+    Canvas &canvas = picture_->canvas();
+    canvas.clear();
+    canvas.setFontSize(12);
+    printFittedPage(canvas, explanationPage());
 }
 
 void Form19::closeEvent(QCloseEvent *event)

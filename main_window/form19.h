@@ -24,8 +24,22 @@ class Form19 final : public QWidget, private RunWindow {
 public:
     explicit Form19(const Services &services);
 
+    // Runs once each time the window has been shown.
+    void Form_Activate();
+    // Exit.
+    void Command1_Click();
     // Experiment.
     void Command2_Click();
+    // HELP.
+    void Command3_Click();
+    // Stop.
+    void Command4_Click();
+    // Explanation.
+    void Command5_Click();
+
+    // Whether a handler of this window is still under way (a run holds
+    // the thread for its whole length), so the window may not be destroyed.
+    bool busy() const { return run_.running(); }
 
     // Controls by their layout names' numbers (Command1..5, Label1..12).
     QPushButton *command(int number) const { return commands_.at(std::size_t(number)); }

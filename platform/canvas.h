@@ -33,6 +33,7 @@ public:
     const QImage &image() const { return image_; }
     QSizeF units() const { return units_; }
     QPointF position() const { return position_; }
+    const QFont &font() const { return font_; }
 
     void setListener(CanvasListener *listener) { listener_ = listener; }
     // Whether anything was drawn since the last call; the listener is told
@@ -49,6 +50,8 @@ public:
     void setTextColour(int paletteColour) { textColour_ = paletteColour; }
     // Same face, new size in points.
     void setFontSize(qreal points);
+    // The whole font, e.g. one narrowed so that a page fits the width.
+    void setFont(const QFont &font) { font_ = font; }
 
     // Text begins at the position; the position then goes to the left edge,
     // one text line lower. Empty text gives an empty line.

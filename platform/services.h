@@ -7,6 +7,7 @@ class CuePlayer;
 class Dialogs;
 class EventPump;
 class ProgramLifetime;
+class WindowSwitching;
 
 // What a window needs from outside itself, handed in when it is built:
 // the real Qt and sound services in the program, scripted fakes in tests.
@@ -16,6 +17,7 @@ struct Services {
     EventPump &pump;
     Clock &clock;
     ProgramLifetime &lifetime;
+    WindowSwitching &windows;
 };
 
 } // namespace quorvex

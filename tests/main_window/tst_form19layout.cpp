@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void controlsHaveTheirLayout_data();
     void controlsHaveTheirLayout();
     void labelsUseTheJapaneseFaceAndTheirColours();
+    void labelTextsFitAtTheirLongest_data();
+    void labelTextsFitAtTheirLongest();
     void pictureHasA3000UnitInnerArea();
     void tabOrderFollowsTheLayout();
     void assistiveTechnologySeesTheControls();
@@ -116,6 +119,45 @@ void TestForm19Layout::labelsUseTheJapaneseFaceAndTheirColours()
     QCOMPARE(red.pixelColor(0, 0), QColor(0, 0, 0));
     QCOMPARE(red.pixelColor(red.width() / 2, red.height() - 1), QColor(0, 0, 0));
     QCOMPARE(red.pixelColor(3, 3), QColor(255, 255, 255));
+}
+
+void TestForm19Layout::labelTextsFitAtTheirLongest_data()
+{
+    // "9" stands for every digit: each is measured as the widest digit of
+    // the face actually used.
+    QTest::addColumn<int>("label");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plotted") << 1 << "打った点の総数＝ 99999 /  99999";
+    QTest::newRow("inside") << 2 << "円の内に入った点の個数＝ 99999";
+    QTest::newRow("estimate") << 3 << "各実験のπの近似値＝9.99999999999999";
+    QTest::newRow("stop hint") << 4 << "［中止］をクリックすると止まります．．．";
+    QTest::newRow("average") << 5 << "πの近似値の平均＝9.99999999999999";
+    QTest::newRow("experiments") << 7 << "99999";
+    QTest::newRow("points") << 9 << "99999";
+    QTest::newRow("experiment number") << 11 << "99999";
+    QTest::newRow("number of experiments") << 6 << "実験回数";
+    QTest::newRow("number of points") << 8 << "打つ点の個数";
+    QTest::newRow("experiment") << 10 << "実　験";
+    QTest::newRow("-th time") << 12 << "回　目";
+}
+
+void TestForm19Layout::labelTextsFitAtTheirLongest()
+{
+    QFETCH(int, label);
+    QFETCH(QString, text);
+    FakeServices fakes;
+    Form19 form(fakes.services());
+    const PacedLabel *widget = form.label(label);
+    const QFontMetricsF metrics(widget->font());
+    QChar widestDigit = QLatin1Char('0');
+    for (char d = '0'; d <= '9'; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(d);
+    text.replace(QLatin1Char('9'), widestDigit);
+    const qreal width = metrics.horizontalAdvance(text);
+    QVERIFY2(width <= widget->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px in %2 px").arg(width).arg(widget->contentsRect().width())));
+    QVERIFY(metrics.height() <= widget->contentsRect().height());
 }
 
 void TestForm19Layout::pictureHasA3000UnitInnerArea()

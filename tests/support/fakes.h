@@ -6,6 +6,7 @@
 #include "eventpump.h"
 #include "programlifetime.h"
 #include "services.h"
+#include "windowswitching.h"
 
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,14 @@ public:
     double seconds;
 };
 
+// Records which window a handler asked for, in order.
+class RecordingWindowSwitching final : public WindowSwitching {
+public:
+    void showMainWindow() override { requests.append(QStringLiteral("main")); }
+    void showHelpWindow() override { requests.append(QStringLiteral("help")); }
+    QStringList requests;
+};
+
 // Everything a window needs, as fakes, with the real program lifetime.
 struct FakeServices {
     ScriptedDialogs dialogs;
@@ -93,7 +102,8 @@ struct FakeServices {
     ScriptedPump pump;
     FixedClock clock;
     ProgramLifetime lifetime;
-    Services services() { return Services{dialogs, cues, pump, clock, lifetime}; }
+    RecordingWindowSwitching windows;
+    Services services() { return Services{dialogs, cues, pump, clock, lifetime, windows}; }
 };
 
 } // namespace quorvex::testing

@@ -1,0 +1,83 @@
+#include "windowswitcher.h"
+
+#include "form19.h"
+#include "form2.h"
+#include "programlifetime.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quorvex {
+
+WindowSwitcher::WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, EventPump &pump, Clock &clock,
+                               ProgramLifetime &lifetime)
+    : services_{dialogs, cues, pump, clock, lifetime, *this}
+{
+}
+
+WindowSwitcher::~WindowSwitcher() = default;
+
+Form19 *WindowSwitcher::mainWindow() const { return dynamic_cast<Form19 *>(current_.get()); }
+Form2 *WindowSwitcher::helpWindow() const { return dynamic_cast<Form2 *>(current_.get()); }
+
+void WindowSwitcher::showMainWindow()
+{
+    if (services_.lifetime.ended())
+        return;
+    retireCurrent();
+    auto window = std::make_unique<Form19>(services_);
+    Form19 *form = window.get();
+    current_ = std::move(window);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    form->Form_Activate();
+}
+
+void WindowSwitcher::showHelpWindow()
+{
+    if (services_.lifetime.ended())
+        return;
+    retireCurrent();
+    auto window = std::make_unique<Form2>(services_);
+    Form2 *form = window.get();
+    current_ = std::move(window);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    form->Form_Activate();
+}
+
+void WindowSwitcher::retireCurrent()
+{
+    if (!current_)
+        return;
+    current_->hide();
+    retired_.push_back(std::move(current_));
+    if (!destroyScheduled_) {
+        destroyScheduled_ = true;
+        // The handler that asked for the switch, and the button code that
+        // called it, are still on the stack: destroy from the event loop.
+        QTimer::singleShot(0, [this] { destroyRetired(); });
+    }
+}
+
+void WindowSwitcher::destroyRetired()
+{
+    destroyScheduled_ = false;
+    // A main window whose run is paused in its yield stays until the run
+    // has returned; it is hidden and draws nowhere visible meanwhile.
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                  [](const std::unique_ptr<QWidget> &window) {
+                                      const auto *form = dynamic_cast<const Form19 *>(window.get());
+                                      return !(form && form->busy());
+                                  }),
+                   retired_.end());
+    if (!retired_.empty()) {
+        destroyScheduled_ = true;
+        QTimer::singleShot(1, [this] { destroyRetired(); });
+    }
+}
+
+} // namespace quorvex

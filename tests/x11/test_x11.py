@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Drives the real program on a real X server, with real input events.
+
+    test_x11.py PROGRAM
+
+Starts Xvfb on a free display, with no window manager, starts PROGRAM on
+Qt's xcb platform, and checks through XTest clicks and window-system
+requests what a user would see: which window comes first, where it is, what
+its buttons switch to, and that a close request from the window system ends
+the program cleanly. Exits 0 on success, 1 on a fault, and 77 (skipped)
+only when Xvfb cannot be started at all.
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from Xlib import X, Xatom, display as xdisplay, error as xerror, protocol
+    from Xlib.ext import xtest
+except ImportError as e:  # a missing dependency is a fault, not a skip
+    print("FAIL: python3-xlib is needed: %s" % e)
+    sys.exit(1)
+
+SKIP = 77
+
+HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
+MAIN_TITLE = " Quorvex"
+# Client areas, in root-window pixels: (x, y, width, height).
+HELP_GEOMETRY = (206, 136, 617, 496)
+MAIN_GEOMETRY = (341, 87, 369, 594)
+# Buttons, in client pixels of their window: (left, top, right, bottom).
+HELP_CLOSE_BUTTON = (560, 0, 609, 25)
+MAIN_HELP_BUTTON = (240, 0, 305, 25)
+
+WINDOW_DEADLINE_S = 15
+GEOMETRY_DEADLINE_S = 3
+EXIT_DEADLINE_S = 5
+POLL_S = 0.05
+
+
+class Fault(Exception):
+    pass
+
+
+def start_xvfb(log):
+    """Returns (process, display name), or (None, reason) if Xvfb cannot run.
+    Xvfb's own messages go to the open file `log`."""
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        return None, "Xvfb is not installed"
+    read_end, write_end = os.pipe()
+    try:
+        process = subprocess.Popen(
+            [xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
+    except OSError as e:
+        os.close(read_end)
+        os.close(write_end)
+        return None, "Xvfb did not start: %s" % e
+    os.close(write_end)
+    # Xvfb writes the display number it found free, once it accepts clients.
+    number = b""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        chunk = os.read(read_end, 64)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip().isdigit():
+        stop(process)
+        log.flush()
+        log.seek(0)
+        output = log.read().decode(errors="replace")
+        return None, "Xvfb gave no display number (%r); its output:\n%s" % (number, output)
+    return process, ":" + number.strip().decode()
+
+
+def stop(process, grace_s=3):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=grace_s)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class Screen:
+    """What the window system shows, as a user would meet it."""
+
+    def __init__(self, name):
+        self.d = xdisplay.Display(name)
+        if not self.d.has_extension("XTEST"):
+            raise Fault("the X server has no XTEST extension")
+        self.root = self.d.screen().root
+        self.net_wm_name = self.d.intern_atom("_NET_WM_NAME")
+        self.utf8 = self.d.intern_atom("UTF8_STRING")
+        self.wm_protocols = self.d.intern_atom("WM_PROTOCOLS")
+        self.wm_delete = self.d.intern_atom("WM_DELETE_WINDOW")
+
+    def title(self, window):
+        prop = window.get_full_property(self.net_wm_name, self.utf8)
+        if prop is not None and prop.value:
+            value = prop.value
+            return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+        name = window.get_wm_name()
+        if isinstance(name, bytes):
+            name = name.decode("latin-1")
+        return name
+
+    def geometry(self, window):
+        """The client area in root coordinates: (x, y, width, height)."""
+        g = window.get_geometry()
+        origin = self.root.translate_coords(window, 0, 0)
+        return (origin.x, origin.y, g.width, g.height)
+
+    def top_levels(self):
+        """Every child of the root as a dict; with no window manager, the
+        program's windows are the root's children themselves."""
+        found = []
+        for window in self.root.query_tree().children:
+            try:
+                attributes = window.get_attributes()
+                found.append({
+                    "window": window,
+                    "id": window.id,
+                    "title": self.title(window),
+                    "viewable": attributes.map_state == X.IsViewable,
+                    "geometry": self.geometry(window),
+                })
+            except (xerror.BadWindow, xerror.BadDrawable):
+                pass  # destroyed while we looked
+        return found
+
+    def shown(self):
+        return [w for w in self.top_levels() if w["viewable"]]
+
+    def exists_viewable(self, window_id):
+        try:
+            window = self.d.create_resource_object("window", window_id)
+            return window.get_attributes().map_state == X.IsViewable
+        except (xerror.BadWindow, xerror.BadDrawable):
+            return False
+
+    def click(self, x, y):
+        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
+        self.d.sync()
+        xtest.fake_input(self.d, X.ButtonPress, 1)
+        self.d.sync()
+        xtest.fake_input(self.d, X.ButtonRelease, 1)
+        self.d.sync()
+
+    def request_close(self, window):
+        """What a window manager sends when the user closes a window."""
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.wm_protocols,
+            data=(32, [self.wm_delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.d.sync()
+
+
+def describe(windows):
+    if not windows:
+        return "  (no windows)"
+    return "\n".join("  0x%08x %-9s %r at %s" % (w["id"], "shown" if w["viewable"] else "hidden",
+                                                  w["title"], w["geometry"]) for w in windows)
+
+
+class Run:
+    def __init__(self, screen, program):
+        self.screen = screen
+        self.program = program
+
+    def check_running(self):
+        code = self.program.poll()
+        if code is not None:
+            raise Fault("the program ended early, with exit status %d" % code)
+
+    def wait_for_window(self, title, what, not_ids=()):
+        """Waits for exactly one shown window, titled `title`, that is none
+        of `not_ids`; returns it."""
+        deadline = time.monotonic() + WINDOW_DEADLINE_S
+        seen = []
+        while time.monotonic() < deadline:
+            self.check_running()
+            seen = self.screen.top_levels()
+            shown = [w for w in seen if w["viewable"]]
+            if len(shown) == 1 and shown[0]["title"] == title and shown[0]["id"] not in not_ids:
+                return shown[0]
+            time.sleep(POLL_S)
+        raise Fault("%s: expected only a window titled %r to be shown within %d s; saw:\n%s"
+                    % (what, title, WINDOW_DEADLINE_S, describe(seen)))
+
+    def check_geometry(self, window, expected, what):
+        # Placement is requested before mapping, but give the server a moment
+        # to answer in case a configure is still in flight.
+        deadline = time.monotonic() + GEOMETRY_DEADLINE_S
+        actual = None
+        while time.monotonic() < deadline:
+            actual = self.screen.geometry(window["window"])
+            if actual == expected:
+                print("ok: %s: client area at %d, %d, %d x %d" % ((what,) + actual))
+                return
+            time.sleep(POLL_S)
+        raise Fault("%s: client area at %d, %d, %d x %d; expected %d, %d, %d x %d"
+                    % ((what,) + actual + expected))
+
+    def wait_gone(self, window, what):
+        deadline = time.monotonic() + WINDOW_DEADLINE_S
+        while time.monotonic() < deadline:
+            if not self.screen.exists_viewable(window["id"]):
+                return
+            time.sleep(POLL_S)
+        raise Fault("%s: window 0x%08x (%r) is still shown; saw:\n%s"
+                    % (what, window["id"], window["title"], describe(self.screen.top_levels())))
+
+    def click_button(self, window, button, what):
+        left, top, right, bottom = button
+        x0, y0, _, _ = self.screen.geometry(window["window"])
+        x = x0 + (left + right) // 2
+        y = y0 + (top + bottom) // 2
+        print("   clicking %s at %d, %d" % (what, x, y))
+        self.screen.click(x, y)
+
+    def wait_exit(self, what):
+        try:
+            code = self.program.wait(timeout=EXIT_DEADLINE_S)
+        except subprocess.TimeoutExpired:
+            raise Fault("%s: the program was still running %d s later; shown:\n%s"
+                        % (what, EXIT_DEADLINE_S, describe(self.screen.shown())))
+        if code != 0:
+            raise Fault("%s: the program ended with exit status %d, expected 0" % (what, code))
+        print("ok: %s: the program ended with exit status 0" % what)
+
+
+def drive(run):
+    step = "1. start-up"
+    help1 = run.wait_for_window(HELP_TITLE, step)
+    print("ok: %s: the first window is the help window %r" % (step, HELP_TITLE))
+    run.check_geometry(help1, HELP_GEOMETRY, step)
+
+    step = "2. 閉じる on the help window"
+    run.click_button(help1, HELP_CLOSE_BUTTON, "閉じる")
+    main1 = run.wait_for_window(MAIN_TITLE, step)
+    run.wait_gone(help1, step)
+    print("ok: %s: the main window %r replaced the help window" % (step, MAIN_TITLE))
+    run.check_geometry(main1, MAIN_GEOMETRY, step)
+
+    step = "3. HELP on the main window"
+    run.click_button(main1, MAIN_HELP_BUTTON, "HELP")
+    help2 = run.wait_for_window(HELP_TITLE, step)
+    run.wait_gone(main1, step)
+    print("ok: %s: the help window is back" % step)
+    run.check_geometry(help2, HELP_GEOMETRY, step)
+
+    step = "3. 閉じる on the help window again"
+    run.click_button(help2, HELP_CLOSE_BUTTON, "閉じる")
+    main2 = run.wait_for_window(MAIN_TITLE, step, not_ids=(main1["id"],))
+    run.wait_gone(help2, step)
+    print("ok: %s: a fresh main window (0x%08x, the first was 0x%08x)"
+          % (step, main2["id"], main1["id"]))
+    run.check_geometry(main2, MAIN_GEOMETRY, step)
+
+    step = "4. WM_DELETE_WINDOW to the main window"
+    run.screen.request_close(main2["window"])
+    run.wait_exit(step)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip())
+        return 2
+    program_path = os.path.abspath(sys.argv[1])
+    if not os.access(program_path, os.X_OK):
+        print("FAIL: no program at %s" % program_path)
+        return 1
+
+    work = tempfile.mkdtemp(prefix="quorvex-x11-")
+    log_path = os.path.join(work, "program.log")
+    with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
+        xvfb, name = start_xvfb(xvfb_log)
+    if xvfb is None:
+        shutil.rmtree(work, ignore_errors=True)
+        print("SKIP: %s" % name)
+        return SKIP
+
+    program = None
+    screen = None
+    passed = False
+    try:
+        screen = Screen(name)
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": name,
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_RUNTIME_DIR": work,
+            "SDL_AUDIODRIVER": "dummy",
+            "LC_ALL": "C.UTF-8",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(log_path, "wb") as log:
+            program = subprocess.Popen([program_path], cwd=work, env=env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        print("   %s started on display %s, working folder %s" % (program_path, name, work))
+        drive(Run(screen, program))
+        passed = True
+        return 0
+    except (Fault, xerror.XError) as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        stop(program)
+        if screen is not None:
+            screen.d.close()
+        stop(xvfb)
+        shown = [("program", log_path)] + ([] if passed else [("Xvfb", os.path.join(work, "xvfb.log"))])
+        for who, path in shown:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    output = f.read().strip()
+            except OSError:
+                output = ""
+            if output:
+                print("--- %s output ---\n%s\n---" % (who, output))
+        shutil.rmtree(work, ignore_errors=True)
+
+if __name__ == "__main__":
+    sys.exit(main())
