@@ -21,33 +21,25 @@ WindowSwitcher::~WindowSwitcher() = default;
 Form19 *WindowSwitcher::mainWindow() const { return dynamic_cast<Form19 *>(current_.get()); }
 Form2 *WindowSwitcher::helpWindow() const { return dynamic_cast<Form2 *>(current_.get()); }
 
-void WindowSwitcher::showMainWindow()
+template <class Form>
+void WindowSwitcher::show()
 {
     if (services_.lifetime.ended())
         return;
     retireCurrent();
-    auto window = std::make_unique<Form19>(services_);
-    Form19 *form = window.get();
+    auto window = std::make_unique<Form>(services_);
+    Form *form = window.get();
     current_ = std::move(window);
     form->show();
     form->raise();
     form->activateWindow();
+    // Once per showing, here rather than on every activation event: a box
+    // closing or the user coming back from another program is no showing.
     form->Form_Activate();
 }
 
-void WindowSwitcher::showHelpWindow()
-{
-    if (services_.lifetime.ended())
-        return;
-    retireCurrent();
-    auto window = std::make_unique<Form2>(services_);
-    Form2 *form = window.get();
-    current_ = std::move(window);
-    form->show();
-    form->raise();
-    form->activateWindow();
-    form->Form_Activate();
-}
+void WindowSwitcher::showMainWindow() { show<Form19>(); }
+void WindowSwitcher::showHelpWindow() { show<Form2>(); }
 
 void WindowSwitcher::retireCurrent()
 {

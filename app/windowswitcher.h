@@ -34,6 +34,8 @@ public:
     std::size_t retiredCount() const { return retired_.size(); }
 
 private:
+    template <class Form>
+    void show();
     void retireCurrent();
     void destroyRetired();
 

@@ -3,6 +3,7 @@
 #include "cueplayer.h"
 #include "dialogs.h"
 #include "drawingsurface.h"
+#include "layoutcontrols.h"
 #include "pacedlabel.h"
 #include "programlifetime.h"
 #include "textpage.h"
@@ -15,7 +16,6 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include <algorithm>
 #include <vector>
 
 namespace quorvex {
@@ -74,8 +74,7 @@ constexpr int screenLeft = 5115, screenTop = 1305;
 
 QRect pixels(const Control &c)
 {
-    return QRect(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width),
-                 twipsToPixels(c.height));
+    return twipsToPixels(QRect(c.left, c.top, c.width, c.height));
 }
 
 QColor inkColour(Ink ink)
@@ -95,11 +94,7 @@ QColor inkColour(Ink ink)
 
 QFont labelFont()
 {
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSize(12);
-    font.setWeight(QFont::Normal);
-    font.setStyleStrategy(QFont::PreferDefault);
-    return font;
+    return japaneseGothic(12);
 }
 
 } // namespace
@@ -115,8 +110,7 @@ void Form19::build()
     setWindowTitle(QStringLiteral(" Quorvex"));
     setWindowIcon(QIcon(QPixmap::fromImage(mainWindowIcon())));
     // The client area, not the frame, goes to the layout's place.
-    setGeometry(twipsToPixels(screenLeft), twipsToPixels(screenTop), twipsToPixels(clientWidth),
-                twipsToPixels(clientHeight));
+    setGeometry(twipsToPixels(QRect(screenLeft, screenTop, clientWidth, clientHeight)));
 
     std::vector<std::pair<int, QWidget *>> focusOrder;
     for (const Control &c : controlLayout) {
@@ -168,16 +162,9 @@ void Form19::build()
             widget->setGeometry(pixels(c));
             widget->setFocusPolicy(Qt::NoFocus);
             break;
-        case Kind::Line: {
-            auto *line = new QFrame(this);
-            line->setFrameStyle(QFrame::HLine | QFrame::Plain);
-            line->setLineWidth(1);
-            line->setGeometry(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width), 1);
-            // A line shape lies under every other control.
-            line->lower();
-            widget = line;
+        case Kind::Line:
+            widget = addLineShape(this, c.left, c.top, c.width);
             break;
-        }
         }
         widget->setObjectName(QString::fromLatin1(c.name));
         if (c.flags & Disabled)
@@ -189,10 +176,7 @@ void Form19::build()
     }
     pacer_.flushNow();
 
-    std::sort(focusOrder.begin(), focusOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
+    chainTabOrder(std::move(focusOrder));
 
     connect(commands_[1], &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(commands_[2], &QPushButton::clicked, this, [this] { Command2_Click(); });

@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "drawingsurface.h"
+#include "layoutcontrols.h"
 #include "programlifetime.h"
 #include "textpage.h"
 #include "unitmapping.h"
@@ -9,7 +10,6 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-#include <algorithm>
 #include <vector>
 
 namespace quorvex {
@@ -39,20 +39,7 @@ constexpr int screenLeft = 3090, screenTop = 2040;
 
 QRect pixels(const Control &c)
 {
-    return QRect(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width),
-                 twipsToPixels(c.height));
-}
-
-QFont pictureFont()
-{
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSizeF(11.25);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    font.setStyleStrategy(QFont::PreferDefault);
-    return font;
+    return twipsToPixels(QRect(c.left, c.top, c.width, c.height));
 }
 
 } // namespace
@@ -67,8 +54,7 @@ void Form2::build()
     setWindowTitle(QStringLiteral(" Quorvex＿ヘルプ（設問と操作方法）"));
     // No icon of its own: the window shows whatever the toolkit gives one.
     // The client area, not the frame, goes to the layout's place.
-    setGeometry(twipsToPixels(screenLeft), twipsToPixels(screenTop), twipsToPixels(clientWidth),
-                twipsToPixels(clientHeight));
+    setGeometry(twipsToPixels(QRect(screenLeft, screenTop, clientWidth, clientHeight)));
 
     std::vector<std::pair<int, QWidget *>> focusOrder;
     for (const Control &c : controlLayout) {
@@ -85,24 +71,16 @@ void Form2::build()
             const int border = 2 * DrawingSurface::borderWidth;
             const QSizeF units((outer.width() - border) * twipsPerPixel,
                                (outer.height() - border) * twipsPerPixel);
-            picture_ = new DrawingSurface(pacer_, outer, units, pictureFont(), this);
+            picture_ = new DrawingSurface(pacer_, outer, units, japaneseGothic(11.25), this);
             // The page is an image; a screen reader gets its text this way.
             picture_->setAccessibleName(QStringLiteral("設問と操作方法"));
             picture_->setAccessibleDescription(pageLines(helpPage()).join(QLatin1Char('\n')));
             widget = picture_;
             break;
         }
-        case Kind::Line: {
-            auto *line = new QFrame(this);
-            line->setFrameStyle(QFrame::HLine | QFrame::Plain);
-            line->setLineWidth(1);
-            line->setGeometry(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width),
-                              1);
-            // A line shape lies under every other control.
-            line->lower();
-            widget = line;
+        case Kind::Line:
+            widget = addLineShape(this, c.left, c.top, c.width);
             break;
-        }
         }
         widget->setObjectName(QString::fromLatin1(c.name));
         if (c.tab >= 0 && widget->focusPolicy() != Qt::NoFocus)
@@ -110,10 +88,7 @@ void Form2::build()
     }
     pacer_.flushNow();
 
-    std::sort(focusOrder.begin(), focusOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
+    chainTabOrder(std::move(focusOrder));
 
     connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }

@@ -1,6 +1,4 @@
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19.h"
+#include "form19fixture.h"
 #include "numberformat.h"
 #include "pacedlabel.h"
 #include "pixels.h"
@@ -22,28 +20,7 @@ const QString experimentsTitle = QStringLiteral("実験回数の設定");
 const QString pointsTitle = QStringLiteral("打つ点の個数の設定");
 const QString stopHint = QStringLiteral("［中止］をクリックすると止まります．．．");
 
-// A window with scripted services; the script is filled in by each test.
-struct Fixture {
-    FakeServices fakes;
-    Form19 form{fakes.services()};
-
-    // "Exit Experiment HELP Stop Explanation" as 1 and 0.
-    QString buttons() const
-    {
-        QString states;
-        for (int n = 1; n <= 5; ++n)
-            states += form.command(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-        return states;
-    }
-    QString label(int n) const { return form.label(n)->caption(); }
-    const QImage &image() const { return form.picture1()->canvas().image(); }
-    // Runs a whole click with the given answers to the two questions.
-    void run(const QString &experiments, const QString &points)
-    {
-        fakes.dialogs.answer(experiments).answer(points);
-        form.Command2_Click();
-    }
-};
+using Fixture = Form19Fixture;
 
 constexpr QRgb white = qRgb(255, 255, 255), blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0),
                green = qRgb(0, 128, 0);

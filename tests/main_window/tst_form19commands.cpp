@@ -1,6 +1,4 @@
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19.h"
+#include "form19fixture.h"
 #include "localisation.h"
 #include "pacedlabel.h"
 #include "pixels.h"
@@ -11,23 +9,7 @@
 using namespace quorvex;
 using namespace quorvex::testing;
 
-namespace {
-
-struct Fixture {
-    FakeServices fakes;
-    Form19 form{fakes.services()};
-
-    // "Exit Experiment HELP Stop Explanation" as 1 and 0.
-    QString buttons() const
-    {
-        QString states;
-        for (int n = 1; n <= 5; ++n)
-            states += form.command(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-        return states;
-    }
-};
-
-} // namespace
+using Fixture = Form19Fixture;
 
 class TestForm19Commands : public QObject {
     Q_OBJECT
