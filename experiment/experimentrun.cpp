@@ -14,6 +14,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <limits>
 
 namespace quorvex {
@@ -49,6 +50,39 @@ std::int16_t incremented(std::int16_t value)
         qFatal("16-bit counter overflow");
     return std::int16_t(value + 1);
 }
+
+// A label text built on the stack: the per-point labels allocate nothing.
+class LabelText {
+public:
+    explicit LabelText(QStringView prefix) { text(prefix); }
+    LabelText &text(QStringView text)
+    {
+        std::copy_n(text.utf16(), text.size(), buffer_ + size_);
+        size_ += int(text.size());
+        return *this;
+    }
+    LabelText &signSpaced(int n)
+    {
+        size_ += writeSignSpaced(buffer_ + size_, n);
+        return *this;
+    }
+    LabelText &estimate(double value)
+    {
+        size_ += writeEstimate(buffer_ + size_, value);
+        return *this;
+    }
+    LabelText &shortestEstimate(float value)
+    {
+        size_ += writeShortestEstimate(buffer_ + size_, value);
+        return *this;
+    }
+    QStringView view() const { return QStringView(buffer_, size_); }
+
+private:
+    // The longest prefix, two numbers and the separator fit with room.
+    char16_t buffer_[64 + maxNumberChars];
+    int size_ = 0;
+};
 
 } // namespace
 
@@ -172,11 +206,15 @@ void ExperimentRun::ScatterPoint()
 
 void ExperimentRun::ShowPointResults()
 {
-    window_.setLabel(1, QStringLiteral("打った点の総数＝") + signSpaced(fields_.PointIndex) +
-                            QStringLiteral(" / ") + signSpaced(fields_.PointCount));
-    window_.setLabel(2, QStringLiteral("円の内に入った点の個数＝") + signSpaced(fields_.InsideCount));
-    window_.setLabel(3, QStringLiteral("各実験のπの近似値＝") +
-                            estimateText(shortestDecimal(pointEstimate(fields_.InsideCount, fields_.PointIndex))));
+    window_.setLabel(1, LabelText(u"打った点の総数＝")
+                            .signSpaced(fields_.PointIndex)
+                            .text(u" / ")
+                            .signSpaced(fields_.PointCount)
+                            .view());
+    window_.setLabel(2, LabelText(u"円の内に入った点の個数＝").signSpaced(fields_.InsideCount).view());
+    window_.setLabel(3, LabelText(u"各実験のπの近似値＝")
+                            .shortestEstimate(pointEstimate(fields_.InsideCount, fields_.PointIndex))
+                            .view());
 }
 
 void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum)
@@ -184,7 +222,7 @@ void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &
     fields_.Estimates[std::size_t(experimentIndex)] =
         experimentEstimate(fields_.InsideCount, fields_.PointCount);
     estimateSum += fields_.Estimates[std::size_t(experimentIndex)];
-    window_.setLabel(5, QStringLiteral("πの近似値の平均＝") + estimateText(estimateSum / experimentIndex));
+    window_.setLabel(5, LabelText(u"πの近似値の平均＝").estimate(estimateSum / experimentIndex).view());
 }
 
 } // namespace quorvex

@@ -42,7 +42,7 @@ public:
     virtual RunFields &fields() = 0;
     virtual void setButtons(RunMoment moment) = 0;
     // Label1 to Label12 by number.
-    virtual void setLabel(int number, const QString &text) = 0;
+    virtual void setLabel(int number, QStringView text) = 0;
     // Arrow with hourglass while busy, the standard arrow otherwise.
     virtual void setBusyPointer(bool busy) = 0;
     virtual Canvas &picture() = 0;

@@ -1,38 +1,65 @@
 #include "numberformat.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace quorvex {
 
-QString signSpaced(int n)
+namespace {
+
+constexpr int decimals = 14;
+
+// Copies ASCII into UTF-16, dropping the zero before the point that the
+// pattern does not have: "0.5" becomes ".5", "-0.5" becomes "-.5".
+int widenEstimate(char16_t *out, const char *begin, const char *end)
 {
-    char buffer[16];
-    buffer[0] = n < 0 ? '-' : ' ';
-    const unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);
-    const auto result = std::to_chars(buffer + 1, buffer + sizeof buffer, magnitude);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    int n = 0;
+    if (begin != end && *begin == '-')
+        out[n++] = u'-', ++begin;
+    if (end - begin >= 2 && begin[0] == '0' && begin[1] == '.')
+        ++begin;
+    for (; begin != end; ++begin)
+        out[n++] = char16_t(*begin);
+    return n;
 }
 
-QString estimateText(double value)
+} // namespace
+
+int writeSignSpaced(char16_t *out, int n)
+{
+    char digits[16];
+    const unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    int k = 0;
+    out[k++] = n < 0 ? u'-' : u' ';
+    for (const char *p = digits; p != end; ++p)
+        out[k++] = char16_t(*p);
+    return k;
+}
+
+int writeEstimate(char16_t *out, double value)
 {
     // Fixed notation of the largest double has 309 integer digits.
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 14);
-    const char *begin = buffer;
-    const char *end = result.ptr;
-    // "0.5" becomes ".5", "-0.5" becomes "-.5": the pattern has no digit
-    // that forces a zero before the point.
-    QString text;
-    if (begin[0] == '-') {
-        text.append(QLatin1Char('-'));
-        ++begin;
-    }
-    if (begin[0] == '0' && begin[1] == '.')
-        ++begin;
-    text.append(QLatin1String(begin, end - begin));
-    return text;
+    char buffer[maxNumberChars];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                   std::chars_format::fixed, decimals).ptr;
+    return widenEstimate(out, buffer, end);
+}
+
+int writeShortestEstimate(char16_t *out, float value)
+{
+    char buffer[64];
+    char *end = std::to_chars(buffer, buffer + 48, value, std::chars_format::fixed).ptr;
+    // Shortest fixed form, then zeros up to the 14th decimal.
+    const char *point = std::find(static_cast<const char *>(buffer), static_cast<const char *>(end), '.');
+    int have = 0;
+    if (point == end)
+        *end++ = '.';
+    else
+        have = int(end - point - 1);
+    for (; have < decimals; ++have)
+        *end++ = '0';
+    return widenEstimate(out, buffer, end);
 }
 
 double shortestDecimal(float value)
@@ -42,6 +69,24 @@ double shortestDecimal(float value)
     double wide = 0.0;
     std::from_chars(buffer, written.ptr, wide);
     return wide;
+}
+
+QString signSpaced(int n)
+{
+    char16_t buffer[16];
+    return QString(reinterpret_cast<const QChar *>(buffer), writeSignSpaced(buffer, n));
+}
+
+QString estimateText(double value)
+{
+    char16_t buffer[maxNumberChars];
+    return QString(reinterpret_cast<const QChar *>(buffer), writeEstimate(buffer, value));
+}
+
+QString shortestEstimateText(float value)
+{
+    char16_t buffer[maxNumberChars];
+    return QString(reinterpret_cast<const QChar *>(buffer), writeShortestEstimate(buffer, value));
 }
 
 } // namespace quorvex

@@ -9,11 +9,21 @@ namespace quorvex {
 
 PointGenerator::PointGenerator(std::uint64_t seed) : engine_(seed) {}
 
+void PointGenerator::Engine::jump(std::uint64_t delta)
+{
+    if (delta != cachedDelta_) {
+        plus_ = pcg32::advance(0, delta, multiplier(), increment());
+        multiplier_ = pcg32::advance(1, delta, multiplier(), increment()) - plus_;
+        cachedDelta_ = delta;
+    }
+    state_ = state_ * multiplier_ + plus_;
+}
+
 void PointGenerator::reseed(float secondsSinceMidnight)
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &secondsSinceMidnight, sizeof bits);
-    engine_.advance(bits);
+    engine_.jump(bits);
 }
 
 int gridCoordinate(float r)

@@ -16,6 +16,22 @@ namespace quorvex {
 // and they still draw fresh values rather than repeat one position.
 class PointGenerator {
 public:
+    // pcg32 with its jump-ahead kept as the affine map it is: moving the
+    // state forward by d steps is state * M(d) + P(d) (mod 2^64). The clock
+    // reading, and so d, changes only every few milliseconds, so the map
+    // is worked out once per reading (some 60 multiplications) and a
+    // reseed costs one multiplication and one addition.
+    class Engine : public pcg32 {
+    public:
+        using pcg32::pcg32;
+        void jump(std::uint64_t delta);
+
+    private:
+        std::uint64_t cachedDelta_ = 0;
+        std::uint64_t multiplier_ = 1; // M(0) = 1, P(0) = 0
+        std::uint64_t plus_ = 0;
+    };
+
     explicit PointGenerator(std::uint64_t seed = 0x853c49e6748fea9bULL);
 
     void reseed(float secondsSinceMidnight);
@@ -24,7 +40,7 @@ public:
     float next() { return float(engine_() >> 8) * (1.0f / 16777216.0f); }
 
 private:
-    pcg32 engine_;
+    Engine engine_;
 };
 
 // A whole-numbered coordinate from 500 to 2500 for a uniform r: the whole

@@ -21,6 +21,14 @@ const std::vector<UnitPoint> &TargetFigure::circleDots()
 
 void DrawTargetFigure(Canvas &canvas)
 {
+    static PixelStamp figure;
+    if (!figure.fits(canvas))
+        figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
+    canvas.stamp(figure);
+}
+
+void drawTargetFigureDotByDot(Canvas &canvas)
+{
     for (const UnitPoint &dot : TargetFigure::circleDots())
         canvas.setPoint(dot.x, dot.y, PaletteColour::LightBlue);
     const auto &path = TargetFigure::squarePath;

@@ -261,7 +261,7 @@ void Form19::setButtons(RunMoment moment)
     }
 }
 
-void Form19::setLabel(int number, const QString &text)
+void Form19::setLabel(int number, QStringView text)
 {
     labels_.at(std::size_t(number))->setCaption(text);
 }

@@ -60,7 +60,7 @@ private:
 
     // RunWindow
     void setButtons(RunMoment moment) override;
-    void setLabel(int number, const QString &text) override;
+    void setLabel(int number, QStringView text) override;
     void setBusyPointer(bool busy) override;
     Canvas &picture() override;
     void presentNow() override;

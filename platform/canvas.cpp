@@ -45,10 +45,63 @@ void Canvas::store(int px, int py, QRgb rgb)
     if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height())
         return;
     reinterpret_cast<QRgb *>(image_.scanLine(py))[px] = rgb;
+    if (touchCount_ < touchCapacity)
+        touches_[std::size_t(touchCount_)] = py * image_.width() + px;
+    if (touchCount_ <= touchCapacity)
+        ++touchCount_;
+}
+
+void Canvas::stamp(const PixelStamp &stamp)
+{
+    // RGB32 lines are exactly width pixels long, so an index is y * width + x.
+    QRgb *bits = reinterpret_cast<QRgb *>(image_.bits());
+    if (stamp.id_ == lastStamp_ && touchCount_ <= touchCapacity) {
+        for (int i = 0; i < touchCount_; ++i) {
+            const int index = touches_[std::size_t(i)];
+            if (const QRgb colour = stamp.colourAt_[std::size_t(index)])
+                bits[index] = colour;
+        }
+    } else {
+        for (const auto &[index, colour] : stamp.pixels_)
+            bits[index] = colour;
+    }
+    touchCount_ = 0;
+    lastStamp_ = stamp.id_;
+    position_ = stamp.endPosition_;
+    touched();
+}
+
+PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canvas &)> &draw)
+{
+    static std::uint64_t lastId = 0;
+    // A background no palette colour has, to tell drawn pixels apart.
+    constexpr QRgb blank = qRgb(1, 2, 3);
+    Canvas scratch(like.image_.size(), like.units_, like.image_.devicePixelRatio(), blank, like.font_);
+    draw(scratch);
+    PixelStamp stamp;
+    stamp.size_ = like.image_.size();
+    stamp.units_ = like.units_;
+    stamp.id_ = ++lastId;
+    stamp.endPosition_ = scratch.position_;
+    stamp.colourAt_.assign(std::size_t(stamp.size_.width() * stamp.size_.height()), 0);
+    const QRgb *bits = reinterpret_cast<const QRgb *>(scratch.image_.constBits());
+    for (int index = 0; index < stamp.size_.width() * stamp.size_.height(); ++index) {
+        if (bits[index] != blank) {
+            stamp.pixels_.emplace_back(index, bits[index]);
+            stamp.colourAt_[std::size_t(index)] = bits[index];
+        }
+    }
+    return stamp;
+}
+
+bool PixelStamp::fits(const Canvas &canvas) const
+{
+    return id_ != 0 && size_ == canvas.image_.size() && units_ == canvas.units_;
 }
 
 void Canvas::clear()
 {
+    forgetTouches();
     image_.fill(background_);
     position_ = QPointF(0, 0);
     touched();
@@ -136,6 +189,7 @@ void Canvas::drawText(const QString &text)
 {
     if (text.isEmpty())
         return;
+    forgetTouches();
     const qreal dpr = image_.devicePixelRatio();
     QPainter painter(&image_);
     painter.setFont(font_);

@@ -5,6 +5,11 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 namespace quorvex {
 
 // Told when a canvas goes from unchanged to changed, so that whoever shows
@@ -17,6 +22,28 @@ protected:
     ~CanvasListener() = default;
 };
 
+class Canvas;
+
+// A drawing recorded once, to be put on a canvas again and again: the
+// pixels that its operations set on a blank canvas of one geometry, with
+// their colours, and the position they leave.
+class PixelStamp {
+public:
+    PixelStamp() = default;
+    // Runs `draw` on a blank canvas of the same geometry as `like`.
+    static PixelStamp record(const Canvas &like, const std::function<void(Canvas &)> &draw);
+    bool fits(const Canvas &canvas) const;
+
+private:
+    QSize size_;
+    QSizeF units_;
+    std::uint64_t id_ = 0;
+    std::vector<std::pair<int, QRgb>> pixels_; // pixel index, colour
+    std::vector<QRgb> colourAt_;               // by pixel index; 0 where not drawn
+    QPointF endPosition_;
+    friend class Canvas;
+};
+
 // The retained image of a drawing surface and its drawing operations.
 //
 // Positions are in the surface's own units (`units` across and down over
@@ -25,6 +52,8 @@ protected:
 // colour (palette number) and a font, and never wraps text: what passes
 // the right edge is cut off.
 class Canvas {
+    friend class PixelStamp;
+
 public:
     // pixelSize is the inner area in device pixels; devicePixelRatio says
     // how many of them make one logical pixel (for text sizes).
@@ -68,12 +97,21 @@ public:
     // A radius under one device pixel gives the single pixel at the centre.
     void circle(float cx, float cy, float radius, int paletteColour);
 
+    // Puts a recorded drawing on the canvas, with the very pixels its
+    // operations would give. Where the same stamp was the last thing put
+    // down and only a few pixels were set since, only those are mended,
+    // which is what makes redrawing a figure before every point cheap.
+    void stamp(const PixelStamp &stamp);
+
     int pixelX(double ux) const;
     int pixelY(double uy) const;
 
 private:
     void touched();
     void store(int px, int py, QRgb rgb);
+    // Something other than single pixels changed: the next stamp is put
+    // down whole.
+    void forgetTouches() { touchCount_ = touchCapacity + 1; }
     void drawText(const QString &text);
     double lineHeightInUnits() const;
 
@@ -85,6 +123,13 @@ private:
     QPointF position_;
     CanvasListener *listener_ = nullptr;
     bool changed_ = false;
+
+    // Pixels set since the last stamp; more than the capacity counts as
+    // unknown.
+    static constexpr int touchCapacity = 32;
+    std::array<int, touchCapacity> touches_{};
+    int touchCount_ = touchCapacity + 1;
+    std::uint64_t lastStamp_ = 0;
 };
 
 } // namespace quorvex

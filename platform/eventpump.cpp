@@ -10,7 +10,11 @@ void QtEventPump::yield()
 {
     if (lifetime_.ended())
         return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextPump_)
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    nextPump_ = std::chrono::steady_clock::now() + slice;
 }
 
 } // namespace quorvex

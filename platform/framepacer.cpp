@@ -13,7 +13,7 @@ FramePacer::FramePacer(QObject *parent) : QObject(parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const qreal hz = screen->refreshRate();
         if (hz >= 20 && hz <= 500)
-            frameMs_ = int(std::floor(1000.0 / hz));
+            frameMs_ = int(std::ceil(1000.0 / hz));
     }
     queued_.reserve(32);
     presenting_.reserve(32);

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quorvex {
 
 PacedLabel::PacedLabel(FramePacer &pacer, QWidget *parent) : QLabel(parent), pacer_(pacer)
@@ -9,11 +11,14 @@ PacedLabel::PacedLabel(FramePacer &pacer, QWidget *parent) : QLabel(parent), pac
     setTextFormat(Qt::PlainText);
 }
 
-void PacedLabel::setCaption(const QString &text)
+void PacedLabel::setCaption(QStringView text)
 {
-    if (text == caption_)
-        return;
-    caption_ = text;
+    // No comparison first: the run changes its labels at nearly every
+    // point, and comparing costs as much as copying.
+    // resize() keeps the capacity, so a text no longer than any before it
+    // allocates only when the screen shares the buffer (once a frame).
+    caption_.resize(text.size());
+    std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t *>(caption_.data()));
     pacer_.request(this);
 }
 

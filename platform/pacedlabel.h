@@ -15,7 +15,9 @@ public:
     // The text as the program last set it (what the screen shows by the
     // next frame).
     const QString &caption() const { return caption_; }
-    void setCaption(const QString &text);
+    // Copies the text into the label's own buffer: after the first frame
+    // that shows a text, a change allocates nothing until the next frame.
+    void setCaption(QStringView text);
 
 protected:
     // A boxed label's single-line border stays black whatever colour its

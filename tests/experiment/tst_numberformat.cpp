@@ -14,6 +14,7 @@ private slots:
     void estimateTextIgnoresTheLocale();
     void shortestDecimalDropsSinglePrecisionNoise_data();
     void shortestDecimalDropsSinglePrecisionNoise();
+    void shortestEstimateMatchesTheShortestDecimalForEveryEstimate();
 };
 
 void TestNumberFormat::signSpacedPutsASpaceBeforeNonNegatives_data()
@@ -85,6 +86,25 @@ void TestNumberFormat::shortestDecimalDropsSinglePrecisionNoise()
     QFETCH(float, value);
     QFETCH(QString, text);
     QCOMPARE(estimateText(shortestDecimal(value)), text);
+}
+
+void TestNumberFormat::shortestEstimateMatchesTheShortestDecimalForEveryEstimate()
+{
+    // Every estimate 4 i / n that a run can show for up to 2000 points, and
+    // a sample beyond, written both ways.
+    auto check = [](int inside, int plotted) {
+        const float e = float(4 * inside) / float(plotted);
+        const QString direct = shortestEstimateText(e);
+        const QString reference = estimateText(shortestDecimal(e));
+        if (direct != reference)
+            QFAIL(qPrintable(QStringLiteral("%1/%2: %3 vs %4").arg(inside).arg(plotted).arg(direct, reference)));
+    };
+    for (int plotted = 1; plotted <= 2000; ++plotted)
+        for (int inside = 0; inside <= plotted; ++inside)
+            check(inside, plotted);
+    for (int plotted = 9000; plotted <= 10000; plotted += 7)
+        for (int inside = 0; inside <= plotted; inside += 3)
+            check(inside, plotted);
 }
 
 QTEST_APPLESS_MAIN(TestNumberFormat)

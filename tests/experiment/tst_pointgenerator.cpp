@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -29,6 +30,7 @@ class TestPointGenerator : public QObject {
     Q_OBJECT
 private slots:
     void valuesLieInTheUnitInterval();
+    void reseedMovesTheSequenceOnByTheReading();
     void coordinatesStayOnTheSquare_data();
     void coordinatesStayOnTheSquare();
     void insideTestCountsTheCircleItselfAsInside_data();
@@ -46,6 +48,25 @@ void TestPointGenerator::valuesLieInTheUnitInterval()
     for (int i = 0; i < 100000; ++i) {
         const float r = generator.next();
         QVERIFY(r >= 0.0f && r < 1.0f);
+    }
+}
+
+void TestPointGenerator::reseedMovesTheSequenceOnByTheReading()
+{
+    // The cached jump must land exactly where pcg32's own jump-ahead does,
+    // for repeated and for changing readings.
+    PointGenerator generator(4242);
+    pcg32 reference(4242);
+    const float readings[] = {43200.0f, 43200.0f, 43200.004f, 0.0f, 86399.99f, 86399.99f, 1.5f};
+    for (int round = 0; round < 50; ++round) {
+        for (const float reading : readings) {
+            generator.reseed(reading);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &reading, sizeof bits);
+            reference.advance(bits);
+            for (int k = 0; k < 2; ++k)
+                QCOMPARE(generator.next(), float(reference() >> 8) * (1.0f / 16777216.0f));
+        }
     }
 }
 
