@@ -1,5 +1,5 @@
 # Shared by scripts/run and scripts/test: install what is missing, then
-# configure and build into build/.
+# configure and build.
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$repo_root/build"
@@ -27,7 +27,10 @@ install_missing_packages() {
     fi
 }
 
+# configure_and_build DIR [cmake options...]
 configure_and_build() {
-    cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$build_dir" --parallel
+    local dir=$1
+    shift
+    cmake -S "$repo_root" -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel
 }

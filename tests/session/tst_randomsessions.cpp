@@ -1,0 +1,292 @@
+// Seeded random sessions through the real windows: clicks on any button at
+// any moment (also inside a run's yields), answers from the table of bad
+// input, Cancel, No and Yes, the window system's close command, HELP and
+// 閉じる round trips. After every action the invariants are checked.
+//
+//   QUORVEX_SESSIONS=N          how many sequences (default 2000)
+//   QUORVEX_SESSION_SEED=S      replay one sequence, printing its actions
+#include "answertable.h"
+#include "drawingsurface.h"
+#include "fakes.h"
+#include "form19.h"
+#include "form2.h"
+#include "localisation.h"
+#include "pacedlabel.h"
+#include "pixels.h"
+#include "windowswitcher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <random>
+
+using namespace quorvex;
+using namespace quorvex::testing;
+
+namespace {
+
+constexpr int maxActions = 40;
+constexpr int maxYieldsPerRun = 3000;
+
+struct Session;
+
+// Answers every box at random: answers from the table, Cancel, Yes, No.
+class RandomDialogs final : public Dialogs {
+public:
+    explicit RandomDialogs(Session &session) : session_(session) {}
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    std::int16_t yesNoBox(const QString &prompt, const QString &title) override;
+    int open = 0;
+    // Whether the number of points was refused in the run under way, which
+    // leaves Exit and Experiment enabled until its end.
+    bool pointsRefused = false;
+
+private:
+    Session &session_;
+    QString lastTitle_;
+    QString lastAnswer_;
+};
+
+// The yield of a run, where the user may click anything.
+class RandomPump final : public EventPump {
+public:
+    explicit RandomPump(Session &session) : session_(session) {}
+    void yield() override;
+
+private:
+    Session &session_;
+};
+
+struct Session {
+    explicit Session(unsigned seed, bool verbose) : random(seed), verbose(verbose) {}
+
+    std::mt19937 random;
+    bool verbose;
+    RandomDialogs dialogs{*this};
+    RecordingCuePlayer cues;
+    RandomPump pump{*this};
+    FixedClock clock;
+    ProgramLifetime lifetime;
+    WindowSwitcher windows{dialogs, cues, pump, clock, lifetime};
+    int actions = 0;
+    int yieldsThisRun = 0;
+    QString failure;
+    QStringList log;
+
+    bool chance(int percent) { return int(random() % 100) < percent; }
+    template <class T>
+    const T &pick(const std::vector<T> &items) { return items[random() % items.size()]; }
+
+    void note(const QString &what)
+    {
+        ++actions;
+        log << QStringLiteral("%1: %2").arg(actions).arg(what);
+        if (verbose)
+            qInfo("%s", qPrintable(log.last()));
+    }
+    void fail(const QString &why)
+    {
+        if (failure.isEmpty())
+            failure = why;
+        lifetime.endProgram(); // unwind at once
+    }
+    bool stopped() const { return lifetime.ended(); }
+
+    // Clicks one of the buttons a user can see on the open window, or
+    // closes it from the window system.
+    void userAction(bool insideYield)
+    {
+        QWidget *window = windows.current();
+        if (!window)
+            return;
+        if (chance(insideYield ? 1 : 4)) {
+            note(QStringLiteral("window system closes %1").arg(window->windowTitle()));
+            window->close();
+            return;
+        }
+        if (Form2 *help = windows.helpWindow()) {
+            note(QStringLiteral("閉じる"));
+            help->command1()->click();
+            return;
+        }
+        Form19 *main = windows.mainWindow();
+        std::vector<QPushButton *> visible;
+        for (int n = 1; n <= 5; ++n)
+            if (!main->command(n)->isHidden())
+                visible.push_back(main->command(n));
+        QPushButton *button = pick(visible);
+        note(QStringLiteral("click %1 (%2)").arg(button->text(), button->isEnabled() ? "enabled" : "disabled"));
+        button->click();
+    }
+
+    void checkInvariants(const char *where)
+    {
+        if (stopped())
+            return;
+        int visibleWindows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            visibleWindows += w->isVisible() ? 1 : 0;
+        if (visibleWindows != 1)
+            return fail(QStringLiteral("%1 windows open %2").arg(visibleWindows).arg(where));
+        if (Form2 *help = windows.helpWindow()) {
+            if (countPixels(help->picture1()->canvas().image(), qRgb(0, 0, 0)) == 0)
+                fail(QStringLiteral("help page missing %1").arg(where));
+            return;
+        }
+        Form19 *main = windows.mainWindow();
+        if (!main)
+            return fail(QStringLiteral("no window %1").arg(where));
+        QString buttons;
+        for (int n = 1; n <= 4; ++n)
+            buttons += main->command(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        const std::int16_t stopFlag = main->fields().StopFlag;
+        if (!main->busy()) {
+            if (buttons != QLatin1String("1110") || stopFlag != 0)
+                return fail(QStringLiteral("idle with buttons %1, StopFlag %2 %3").arg(buttons).arg(stopFlag).arg(where));
+        } else {
+            // Under way: Exit and Experiment on only after a refused number
+            // of points; Stop until it is clicked, then HELP and the flag.
+            const QString expected = QLatin1String(dialogs.pointsRefused ? "11" : "00") +
+                                     QLatin1String(stopFlag == 1 ? "10" : "01");
+            if (buttons != expected || (stopFlag != 0 && stopFlag != 1))
+                return fail(QStringLiteral("running with buttons %1, expected %2, StopFlag %3 %4")
+                                .arg(buttons, expected).arg(stopFlag).arg(where));
+        }
+        static const QRegularExpression formats[] = {
+            QRegularExpression(QStringLiteral("^(打った点の総数＝ \\d+ /  \\d+)?$")),
+            QRegularExpression(QStringLiteral("^(円の内に入った点の個数＝ \\d+)?$")),
+            QRegularExpression(QStringLiteral("^(各実験のπの近似値＝[0-4]?\\.\\d{14})?$")),
+            QRegularExpression(QStringLiteral("^(［中止］をクリックすると止まります．．．)?$")),
+            QRegularExpression(QStringLiteral("^(πの近似値の平均＝[0-4]?\\.\\d{14})?$")),
+        };
+        for (int n = 1; n <= 5; ++n)
+            if (!formats[n - 1].match(main->label(n)->caption()).hasMatch())
+                return fail(QStringLiteral("Label%1 reads \"%2\" %3").arg(n).arg(main->label(n)->caption(), where));
+        for (int n : {7, 9, 11}) {
+            const QString text = main->label(n)->caption();
+            bool ok = true;
+            const int value = text.toInt(&ok);
+            if (!text.isEmpty() && (!ok || value < 1 || value > 10000))
+                return fail(QStringLiteral("Label%1 reads \"%2\" %3").arg(n).arg(text, where));
+        }
+        if (dialogs.open != 0 && QByteArray(where) == "after an action")
+            fail(QStringLiteral("a box is still open"));
+    }
+
+    void run()
+    {
+        windows.showHelpWindow();
+        checkInvariants("at the start");
+        while (!stopped() && actions < maxActions) {
+            userAction(false);
+            QCoreApplication::processEvents(); // the event loop between handlers
+            checkInvariants("after an action");
+        }
+        if (stopped() && failure.isEmpty()) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    fail(QStringLiteral("a window is still open after the end"));
+        }
+    }
+};
+
+QString RandomDialogs::inputBox(const QString &, const QString &title, const QString &defaultText)
+{
+    const bool points = title == QStringLiteral("打つ点の個数の設定");
+    if (!points)
+        pointsRefused = false; // a run asks for its experiments first
+    else if (lastTitle_ == title && !lastAnswer_.isEmpty())
+        pointsRefused = true;
+    ++open;
+    session_.checkInvariants("while a question is asked");
+    QString answer;
+    if (session_.chance(8)) {
+        session_.note(QStringLiteral("Cancel"));
+    } else if (session_.chance(30)) {
+        answer = defaultText;
+        session_.note(QStringLiteral("OK with %1").arg(answer));
+    } else {
+        const AnswerCase &c = session_.pick(answerTable());
+        answer = c.answer;
+        session_.note(QStringLiteral("answer: %1").arg(QString::fromLatin1(c.name)));
+    }
+    --open;
+    lastTitle_ = title;
+    lastAnswer_ = answer;
+    return answer;
+}
+
+std::int16_t RandomDialogs::yesNoBox(const QString &, const QString &title)
+{
+    ++open;
+    const bool yes = session_.chance(25);
+    session_.note(QStringLiteral("%1 to %2").arg(yes ? "Yes" : "No", title));
+    --open;
+    return yes ? AnswerYes : AnswerNo;
+}
+
+void RandomPump::yield()
+{
+    Session &s = session_;
+    if (s.stopped())
+        return;
+    ++s.yieldsThisRun;
+    if (s.yieldsThisRun > maxYieldsPerRun) {
+        // The sequence's time bound: a long run is stopped.
+        if (Form19 *main = s.windows.mainWindow(); main && main->command(4)->isEnabled()) {
+            s.note(QStringLiteral("click 中止 (run too long)"));
+            main->command(4)->click();
+            s.yieldsThisRun = 0;
+            s.checkInvariants("inside a yield");
+        }
+        return;
+    }
+    if (s.random() % 200 == 0 && s.actions < maxActions) {
+        s.userAction(true);
+        QCoreApplication::processEvents();
+        s.checkInvariants("inside a yield");
+    }
+}
+
+} // namespace
+
+class TestRandomSessions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installJapaneseFontSubstitutes(); }
+    void randomSessionsKeepEveryInvariant();
+};
+
+void TestRandomSessions::randomSessionsKeepEveryInvariant()
+{
+    const QByteArray replay = qgetenv("QUORVEX_SESSION_SEED");
+    const int sessions = qEnvironmentVariableIsSet("QUORVEX_SESSIONS")
+                             ? qEnvironmentVariableIntValue("QUORVEX_SESSIONS")
+                             : 2000;
+    const unsigned first = replay.isEmpty() ? 1u : replay.toUInt();
+    const unsigned count = replay.isEmpty() ? unsigned(sessions) : 1u;
+    QElapsedTimer timer;
+    timer.start();
+    long long actions = 0;
+    int ended = 0;
+    for (unsigned seed = first; seed < first + count; ++seed) {
+        Session session(seed, !replay.isEmpty());
+        session.run();
+        actions += session.actions;
+        ended += session.stopped() ? 1 : 0;
+        if (!session.failure.isEmpty()) {
+            const QString message = QStringLiteral("seed %1: %2\nreplay with QUORVEX_SESSION_SEED=%1\n%3")
+                                        .arg(seed)
+                                        .arg(session.failure, session.log.mid(std::max<qsizetype>(0, session.log.size() - 15)).join('\n'));
+            QFAIL(qPrintable(message));
+        }
+    }
+    qInfo("%u sequences, %lld actions, %d ended the program, %.1f s", count, actions, ended,
+          timer.elapsed() / 1000.0);
+}
+
+QTEST_MAIN(TestRandomSessions)
+#include "tst_randomsessions.moc"
