@@ -1,5 +1,6 @@
 #include "clock.h"
 #include "cuefolders.h"
+#include "displayguard.h"
 #include "eventpump.h"
 #include "localisation.h"
 #include "programlifetime.h"
@@ -12,7 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    quorvex::DisplayGuard noDisplay;
     QApplication app(argc, argv);
+    noDisplay.release();
     quorvex::installQtJapaneseTranslations(app);
     quorvex::installJapaneseFontSubstitutes();
 

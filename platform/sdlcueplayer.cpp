@@ -58,24 +58,40 @@ Mix_Chunk *loadCue(const QString &path)
     return chunk;
 }
 
-// libasound prints its errors straight to stderr, eight lines of them when a
-// machine has no sound card, and more on every underrun. SDL loads it on its
-// own when it picks the ALSA driver; only then is it there to be quietened,
-// hence the lookup instead of a link.
+// libasound prints its errors straight to stderr: eight lines for each
+// device SDL tries on a machine without a sound card, more on every underrun,
+// and two for each damaged configuration file, which it reads while SDL's
+// audio subsystem starts. The handler must therefore be in place before SDL
+// starts, and libasound loaded from then on so that it keeps the handler:
+// SDL may be built to load libasound only when it picks the ALSA driver.
 using AlsaErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
 
 void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
-void quietenAlsa()
-{
-    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
-    if (!alsa)
-        return;
-    using SetHandler = int (*)(AlsaErrorHandler);
-    if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-        setHandler(ignoreAlsaError);
-    dlclose(alsa);
-}
+class QuietAlsa {
+public:
+    QuietAlsa() : library_(dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL))
+    {
+        if (!library_)
+            return;
+        using SetHandler = int (*)(AlsaErrorHandler);
+        if (auto setHandler =
+                reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler")))
+            setHandler(ignoreAlsaError);
+    }
+    // SDL holds its own reference by now if it uses ALSA; if it does not,
+    // nothing is left to quieten.
+    ~QuietAlsa()
+    {
+        if (library_)
+            dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa &) = delete;
+    QuietAlsa &operator=(const QuietAlsa &) = delete;
+
+private:
+    void *library_;
+};
 
 } // namespace
 
@@ -100,11 +116,11 @@ SdlCuePlayer::SdlCuePlayer(QStringList searchFolders) : searchFolders_(std::move
     // The audio subsystem brings up SDL's events subsystem, which would
     // otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    const QuietAlsa quietAlsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         qCDebug(lcSound) << "no audio:" << SDL_GetError();
         return;
     }
-    quietenAlsa();
     // A small buffer keeps the delay between a press and its cue short.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         qCDebug(lcSound) << "no audio device:" << Mix_GetError();

@@ -11,5 +11,8 @@ target_compile_definitions(tst_sdlcueplayer PRIVATE
 target_link_libraries(tst_sdlcueplayer PRIVATE quorvex_platform Qt6::Test PkgConfig::SDL2_MIXER)
 
 add_test(NAME tst_sdlcueplayer COMMAND tst_sdlcueplayer)
-# SDL's dummy driver opens without a sound device and plays in real time.
-set_tests_properties(tst_sdlcueplayer PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+# SDL's dummy driver opens without a sound device and plays in real time;
+# the cases that need another driver, or a PulseAudio server of their own,
+# set it up themselves. A player that blocked would hang the test, hence
+# the time limit.
+set_tests_properties(tst_sdlcueplayer PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 60)

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -11,7 +13,16 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <optional>
+#include <utility>
 
 using quorvex::findCueFile;
 using quorvex::SdlCuePlayer;
@@ -86,6 +97,297 @@ bool channelPlaying()
     return Mix_Playing(0) != 0;
 }
 
+// A generous bound: a cue that is not handed over within it would be felt as
+// a stall of the program, however rare.
+constexpr qint64 kPlayBoundNs = 50'000'000;
+
+// A RIFF/WAVE file of the given format tag and sample size.
+QByteArray waveBytes(quint16 format, quint16 bits, const QByteArray &data)
+{
+    const quint16 channels = 1;
+    const quint32 rate = 22050;
+    const quint16 blockAlign = quint16(qMax(1, channels * bits / 8));
+    QByteArray fmt(16, '\0');
+    auto *f = reinterpret_cast<uchar *>(fmt.data());
+    qToLittleEndian<quint16>(format, f);
+    qToLittleEndian<quint16>(channels, f + 2);
+    qToLittleEndian<quint32>(rate, f + 4);
+    qToLittleEndian<quint32>(rate * blockAlign, f + 8);
+    qToLittleEndian<quint16>(blockAlign, f + 12);
+    qToLittleEndian<quint16>(bits, f + 14);
+    const auto sized = [](const char *id, const QByteArray &body) {
+        QByteArray chunk(id);
+        chunk.append(8 - chunk.size(), '\0');
+        qToLittleEndian<quint32>(quint32(body.size()), chunk.data() + 4);
+        return chunk + body;
+    };
+    return sized("RIFF", "WAVE" + sized("fmt ", fmt) + sized("data", data));
+}
+
+// Sets environment variables (an empty value unsets one) and puts back what
+// was there before.
+class EnvironmentOverride {
+public:
+    explicit EnvironmentOverride(const QList<std::pair<const char *, QByteArray>> &values)
+    {
+        for (const auto &[name, value] : values) {
+            saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~EnvironmentOverride()
+    {
+        // Backwards, in case a name was given twice.
+        for (auto s = saved_.crbegin(); s != saved_.crend(); ++s) {
+            if (s->wasSet)
+                qputenv(s->name, s->value);
+            else
+                qunsetenv(s->name);
+        }
+    }
+    EnvironmentOverride(const EnvironmentOverride &) = delete;
+    EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;
+
+private:
+    struct Saved {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> saved_;
+};
+
+// Collects what would reach the terminal of a user who started the program
+// from one: anything written to file descriptor 2 by SDL, libasound or
+// libpulse, and every Qt message (which the program would print there too).
+// Qt messages are still handed on to the test log.
+class TerminalOutput {
+public:
+    TerminalOutput()
+    {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = dup(2);
+        if (file_ && saved_ >= 0 && dup2(fileno(file_), 2) >= 0) {
+            capturing_ = true;
+            messages_ = &qtMessages_;
+            previous_ = qInstallMessageHandler(&TerminalOutput::record);
+        }
+    }
+    ~TerminalOutput() { finish(); }
+    TerminalOutput(const TerminalOutput &) = delete;
+    TerminalOutput &operator=(const TerminalOutput &) = delete;
+
+    bool isCapturing() const { return capturing_; }
+
+    // Stops collecting and returns every line collected.
+    QStringList finish()
+    {
+        if (capturing_) {
+            capturing_ = false;
+            qInstallMessageHandler(previous_);
+            messages_ = nullptr;
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            std::rewind(file_);
+            QByteArray written;
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+                written.append(buffer, qsizetype(n));
+            for (const QByteArray &line : written.split('\n')) {
+                if (!line.trimmed().isEmpty())
+                    lines_.append(QString::fromLocal8Bit(line));
+            }
+            lines_ += qtMessages_;
+        }
+        if (saved_ >= 0) {
+            close(saved_);
+            saved_ = -1;
+        }
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        return lines_;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (messages_)
+            messages_->append(QStringLiteral("%1: %2").arg(context.category, message));
+        if (previous_)
+            previous_(type, context, message);
+    }
+
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline QStringList *messages_ = nullptr;
+    std::FILE *file_ = nullptr;
+    int saved_ = -1;
+    bool capturing_ = false;
+    QStringList qtMessages_;
+    QStringList lines_;
+};
+
+// Root reads any file whatever its mode. Without these two capabilities, on
+// the calling thread only, it is refused like anyone else; access(), which
+// looks at the permitted set, still says yes, so it is the player's own open
+// that fails.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (dropped_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileOverride(const WithoutFileOverride &) = delete;
+    WithoutFileOverride &operator=(const WithoutFileOverride &) = delete;
+
+private:
+    __user_cap_header_struct header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool dropped_ = false;
+};
+
+bool canOpen(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+// libasound keeps one error handler for the whole process; a player made
+// earlier in this test has replaced it. Putting its own back lets a test see
+// what libasound would print in a fresh program. False without libasound.
+bool restoreAlsaErrorPrinting()
+{
+    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa)
+        return false;
+    using SetHandler = int (*)(void *);
+    auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler)
+        setHandler(nullptr);
+    dlclose(alsa);
+    return setHandler != nullptr;
+}
+
+// Makes SDL a client of the PulseAudio server at socket and of nothing else,
+// keeping the client library's files in folder rather than in the user's
+// home and runtime folders. client.conf in folder forbids autospawn.
+QList<std::pair<const char *, QByteArray>> pulseClientEnvironment(const QString &folder,
+                                                                  const QString &socket)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    return {{"SDL_AUDIODRIVER", "pulseaudio"},
+            {"PULSE_SERVER", "unix:" + QFile::encodeName(socket)},
+            {"PULSE_COOKIE", dir + "/cookie"},
+            {"PULSE_CLIENTCONFIG", dir + "/client.conf"},
+            {"PULSE_RUNTIME_PATH", dir + "/client-runtime"}};
+}
+
+bool writeClientConf(const QString &folder)
+{
+    // A client that loses its server must not start another.
+    return writeAll(QDir(folder).filePath("client.conf"), "autospawn = no\n");
+}
+
+// A PulseAudio server of the test's own: private runtime folder and socket,
+// no configuration of the machine or the user, a null sink, no autospawn.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const QString &folder) : folder_(folder) {}
+    ~PrivateSoundServer()
+    {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+    PrivateSoundServer(const PrivateSoundServer &) = delete;
+    PrivateSoundServer &operator=(const PrivateSoundServer &) = delete;
+
+    static QString program()
+    {
+        return QStandardPaths::findExecutable(QStringLiteral("pulseaudio"),
+                                              {QStringLiteral("/usr/bin")});
+    }
+
+    // Empty on success, else why the server is not there.
+    QString start()
+    {
+        QDir dir(folder_);
+        if (!dir.mkpath("home") || !dir.mkpath("runtime") ||
+            !QFile::setPermissions(dir.filePath("runtime"),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return QStringLiteral("cannot make the server's folders");
+        if (!writeClientConf(folder_))
+            return QStringLiteral("cannot write client.conf");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER",
+              "PULSE_COOKIE", "PULSE_CLIENTCONFIG", "PULSE_RUNTIME_PATH", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("HOME", dir.filePath("home"));
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setStandardOutputFile(dir.filePath("server.log"));
+        // clang-format off
+        server_.start(program(),
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                       "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                       "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket(),
+                       "-L", "module-null-sink"});
+        // clang-format on
+        if (!server_.waitForStarted(5000))
+            return QStringLiteral("pulseaudio did not start: ") + server_.errorString();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo(socket()).exists()) {
+            if (server_.state() == QProcess::NotRunning || waited.elapsed() > 10000)
+                return QStringLiteral("pulseaudio made no socket; its output:\n") + log();
+            QTest::qSleep(20);
+        }
+        return {};
+    }
+
+    QString socket() const { return QDir(folder_).filePath("native"); }
+    QString log() const
+    {
+        return QString::fromLocal8Bit(readAll(QDir(folder_).filePath("server.log")));
+    }
+
+    QList<std::pair<const char *, QByteArray>> clientEnvironment() const
+    {
+        return pulseClientEnvironment(folder_, socket());
+    }
+
+    void kill()
+    {
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+
+    bool signal(int number) { return ::kill(pid_t(server_.processId()), number) == 0; }
+
+private:
+    QString folder_;
+    QProcess server_;
+};
+
 // Opens the mixer the same way the player does, for decoding without one.
 class MixerSession {
 public:
@@ -130,7 +432,10 @@ private slots:
     void firstOutcomeIsKept_data();
     void firstOutcomeIsKept();
     void signalsStayWithProgram();
+    void playerWithoutAudioDoesNothing_data();
     void playerWithoutAudioDoesNothing();
+    void soundServerLostMidSession_data();
+    void soundServerLostMidSession();
 };
 
 void TestSdlCuePlayer::initTestCase()
@@ -266,44 +571,84 @@ void TestSdlCuePlayer::newCueReplacesSoundingOne()
 void TestSdlCuePlayer::unplayableCueIsSkipped_data()
 {
     QTest::addColumn<QString>("name");
+    // What stands at name in the working folder: "none", "file" (holding
+    // content), "folder", "fifo" or "unreadable" (a good cue, mode 000).
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("asFolder");
 
     const QByteArray cue = readAll(soundsDir + "/pinpon.wav");
-    QTest::newRow("missing") << "nosuch.wav" << QByteArray() << false;
-    QTest::newRow("empty") << "empty.wav" << QByteArray("") << false;
-    QTest::newRow("truncated") << "truncated.wav" << cue.left(30) << false;
-    QTest::newRow("not a wav") << "text.wav" << QByteArray("Not a sound at all.\n").repeated(50)
-                               << false;
-    QTest::newRow("folder") << "folder.wav" << QByteArray() << true;
+    // clang-format off
+    QTest::newRow("missing") << "nosuch.wav" << "none" << QByteArray();
+    QTest::newRow("empty") << "empty.wav" << "file" << QByteArray("");
+    QTest::newRow("truncated") << "truncated.wav" << "file" << cue.left(30);
+    QTest::newRow("not a wav") << "text.wav" << "file"
+                               << QByteArray("Not a sound at all.\n").repeated(50);
+    QTest::newRow("codec refused") << "mp3.wav" << "file"
+                                   << waveBytes(0x55, 0, QByteArray(4000, '\x55'));
+    QTest::newRow("too large") << "large.wav" << "file"
+                               << waveBytes(1, 16, QByteArray(2 * 1024 * 1024, '\0'));
+    QTest::newRow("folder") << "folder.wav" << "folder" << QByteArray();
+    // Opening a FIFO waits for a writer: the player must not even try.
+    QTest::newRow("fifo") << "fifo.wav" << "fifo" << QByteArray();
+    QTest::newRow("unreadable") << "locked.wav" << "unreadable" << cue;
+    // clang-format on
 }
 
 void TestSdlCuePlayer::unplayableCueIsSkipped()
 {
     QFETCH(QString, name);
+    QFETCH(QString, kind);
     QFETCH(QByteArray, content);
-    QFETCH(bool, asFolder);
 
     QTemporaryDir work;
     QVERIFY(work.isValid());
-    if (asFolder)
+    const QString path = work.filePath(name);
+    if (kind == "folder")
         QVERIFY(QDir(work.path()).mkdir(name));
-    else if (!content.isNull())
-        QVERIFY(writeAll(work.filePath(name), content));
+    else if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else if (kind != "none")
+        QVERIFY(writeAll(path, content));
 
+    std::optional<WithoutFileOverride> asAnyUser;
+    if (kind == "unreadable") {
+        QVERIFY(QFile::setPermissions(path, {}));
+        if (canOpen(path))
+            asAnyUser.emplace();
+        if (canOpen(path))
+            QSKIP("this process reads files of mode 000 and cannot give that up");
+        // As root the search still finds the file and the open is what
+        // fails; for anyone else the search passes over it.
+        qInfo("unreadable cue: %s", findCueFile(name, {work.path()}).isEmpty()
+                                        ? "passed over by the search"
+                                        : "found, then refused by the open");
+    }
+
+    TerminalOutput output;
+    QVERIFY(output.isCapturing());
     SdlCuePlayer player({work.path(), soundsDir});
     QVERIFY(player.isEnabled());
     player.play("pinpon.wav");
     QVERIFY(channelPlaying());
 
-    for (const char *attempt : {"first", "second"}) {
+    qint64 took[2] = {};
+    bool playing[2] = {};
+    for (int attempt = 0; attempt < 2; ++attempt) {
         QElapsedTimer timer;
         timer.start();
         player.play(name);
-        qInfo("%s play of %s: %.0f us", attempt, qPrintable(name), microseconds(timer));
-        // The sounding cue is cut off, and nothing takes its place.
-        QVERIFY(!channelPlaying());
+        took[attempt] = timer.nsecsElapsed();
+        playing[attempt] = channelPlaying();
     }
+    const QStringList printed = output.finish();
+    qInfo("play of %s: first %.0f us, second %.0f us", qPrintable(name), took[0] / 1000.0,
+          took[1] / 1000.0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY2(took[attempt] < kPlayBoundNs, qPrintable(QString::number(took[attempt])));
+        // The sounding cue is cut off, and nothing takes its place.
+        QVERIFY(!playing[attempt]);
+    }
+    QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
 }
 
 void TestSdlCuePlayer::firstOutcomeIsKept_data()
@@ -368,31 +713,152 @@ void TestSdlCuePlayer::signalsStayWithProgram()
     }
 }
 
+void TestSdlCuePlayer::playerWithoutAudioDoesNothing_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    // Lines of an ALSA configuration, or a PulseAudio server that is not there.
+    QTest::addColumn<QByteArray>("alsaConfiguration");
+    QTest::addColumn<bool>("pulseServerGone");
+
+    // Card 99 exists nowhere, so no real sound card is ever opened.
+    const QByteArray noCard = "pcm.!default { type hw card { @func card_inum card 99 } }\n";
+    // clang-format off
+    QTest::newRow("no such driver") << QByteArray("quorvex-no-such-driver") << QByteArray() << false;
+    QTest::newRow("PulseAudio without a server") << QByteArray("pulseaudio") << QByteArray() << true;
+    QTest::newRow("ALSA without a card") << QByteArray("alsa") << noCard << false;
+    // libasound reads its configuration while SDL starts.
+    QTest::newRow("ALSA with a damaged configuration") << QByteArray("alsa")
+                                                       << noCard + "pcm.broken { type\n" << false;
+    // clang-format on
+}
+
 void TestSdlCuePlayer::playerWithoutAudioDoesNothing()
 {
-    const bool wasSet = qEnvironmentVariableIsSet("SDL_AUDIODRIVER");
-    const QByteArray previous = qgetenv("SDL_AUDIODRIVER");
-    const auto restore = qScopeGuard([&] {
-        if (wasSet)
-            qputenv("SDL_AUDIODRIVER", previous);
-        else
-            qunsetenv("SDL_AUDIODRIVER");
-    });
-    qputenv("SDL_AUDIODRIVER", "quorvex-no-such-driver");
+    QFETCH(QByteArray, driver);
+    QFETCH(QByteArray, alsaConfiguration);
+    QFETCH(bool, pulseServerGone);
 
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray folder = QFile::encodeName(scratch.path());
+    QList<std::pair<const char *, QByteArray>> env = {{"SDL_AUDIODRIVER", driver}};
+    if (!alsaConfiguration.isEmpty()) {
+        QVERIFY(writeAll(scratch.filePath("asound.conf"), alsaConfiguration));
+        env.append({"ALSA_CONFIG_PATH", folder + "/asound.conf"});
+        if (!restoreAlsaErrorPrinting())
+            QSKIP("libasound.so.2 is not there to print anything");
+    }
+    if (pulseServerGone) {
+        QVERIFY(writeClientConf(scratch.path()));
+        env += pulseClientEnvironment(scratch.path(), scratch.filePath("gone"));
+    }
+    const EnvironmentOverride override(env);
+
+    TerminalOutput output;
+    QVERIFY(output.isCapturing());
     QElapsedTimer timer;
     timer.start();
-    SdlCuePlayer player({soundsDir});
-    qInfo("construction without a driver: %.0f us", microseconds(timer));
-    QVERIFY(!player.isEnabled());
-    QCOMPARE(SDL_WasInit(SDL_INIT_AUDIO), Uint32(0));
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir});
+    const qint64 construction = timer.nsecsElapsed();
+    const bool enabled = player->isEnabled();
+    const Uint32 initialised = SDL_WasInit(SDL_INIT_AUDIO);
 
     timer.start();
-    player.play("pinpon.wav");
-    qInfo("play without a driver: %.0f us", microseconds(timer));
+    player->play("pinpon.wav");
+    const qint64 played = timer.nsecsElapsed();
+    const int mixerOpen = Mix_QuerySpec(nullptr, nullptr, nullptr);
+    player.reset();
+    const QStringList printed = output.finish();
+
+    qInfo("construction %.0f us, play %.0f us", construction / 1000.0, played / 1000.0);
+    QVERIFY(!enabled);
     // Nothing was opened behind the failed start.
-    QCOMPARE(SDL_WasInit(SDL_INIT_AUDIO), Uint32(0));
-    QCOMPARE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    QCOMPARE(initialised, Uint32(0));
+    QCOMPARE(mixerOpen, 0);
+    QVERIFY2(played < kPlayBoundNs, qPrintable(QString::number(played)));
+    QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
+}
+
+void TestSdlCuePlayer::soundServerLostMidSession_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("server killed") << int(SIGKILL);
+    QTest::newRow("server stops answering") << int(SIGSTOP);
+}
+
+void TestSdlCuePlayer::soundServerLostMidSession()
+{
+    QFETCH(int, signalNumber);
+
+    if (PrivateSoundServer::program().isEmpty())
+        QSKIP("pulseaudio is not installed");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    PrivateSoundServer server(scratch.path());
+    const QString failure = server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const EnvironmentOverride override(server.clientEnvironment());
+
+    TerminalOutput output;
+    QVERIFY(output.isCapturing());
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir});
+    QVERIFY2(player->isEnabled(), qPrintable(server.log()));
+    player->preload("pinpon.wav");
+    player->play("pinpon.wav");
+    QVERIFY(channelPlaying());
+    // Let the stream run before it is taken away.
+    QTest::qSleep(300);
+
+    QVERIFY(server.signal(signalNumber));
+    // Whatever happens below, the player must not be closed while the
+    // server is stopped, nor the server outlive the test.
+    const auto noServer = qScopeGuard([&server] { server.kill(); });
+    if (signalNumber == SIGKILL) {
+        // The client library must have noticed, or nothing was tested.
+        bool removed = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!removed && waited.elapsed() < 5000) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                if (event.type == SDL_AUDIODEVICEREMOVED && !event.adevice.iscapture)
+                    removed = true;
+            }
+            QTest::qSleep(10);
+        }
+        QVERIFY2(removed, "SDL never learnt that the server was gone");
+    } else {
+        // Long enough for SDL's buffers to run dry, so that its audio thread
+        // waits on the server.
+        QTest::qSleep(300);
+    }
+
+    // A cue already decoded, one decoded now, one that is not there.
+    const char *cues[] = {"pinpon.wav", "logoff.wav", "pinpon.wav", "nosuch.wav", "logoff.wav"};
+    QList<qint64> took;
+    for (const char *cue : cues) {
+        QElapsedTimer timer;
+        timer.start();
+        player->play(QString::fromLatin1(cue));
+        took.append(timer.nsecsElapsed());
+        QTest::qSleep(50);
+    }
+    // A server that stopped answering would also hold up closing the
+    // device, which is not what is measured here.
+    server.kill();
+    QElapsedTimer timer;
+    timer.start();
+    player.reset();
+    const qint64 destruction = timer.nsecsElapsed();
+    const QStringList printed = output.finish();
+
+    for (int i = 0; i < took.size(); ++i) {
+        qInfo("play of %s after the loss: %.0f us", cues[i], took[i] / 1000.0);
+        QVERIFY2(took[i] < kPlayBoundNs, qPrintable(QString::number(took[i])));
+    }
+    qInfo("destruction: %.0f us", destruction / 1000.0);
+    QVERIFY2(destruction < 5'000'000'000, qPrintable(QString::number(destruction)));
+    QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSdlCuePlayer)

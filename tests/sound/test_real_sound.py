@@ -1,0 +1,550 @@
+#!/usr/bin/env python3
+"""Listens to the real program through a real PulseAudio server.
+
+    test_real_sound.py PROGRAM SOUNDS_DIR
+
+Starts a PulseAudio server of its own (private runtime folder and socket,
+only the modules it loads, its one sink writing every sample into a FIFO
+this script reads), Xvfb, and PROGRAM as a client of both, then drives the
+program with XTest input as a user would: 閉じる on the help window, 実験
+on the main window, Return in each of the two input boxes. The run that
+follows ends at once and its closing cue must cut off the one that opened
+it; the recording shows that, told apart by pitch against the cue files in
+SOUNDS_DIR. Last, the server is killed and the program must carry on,
+quietly, and still end cleanly.
+
+Exits 0 on success, 1 on a fault, 77 (skipped) only when Xvfb or
+pulseaudio cannot be run at all.
+"""
+
+import array
+import math
+import operator
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+try:
+    import x11session  # noqa: E402
+    from Xlib import X, error as xerror  # noqa: E402
+except ImportError as e:  # a missing dependency is a fault, not a skip
+    print("FAIL: python3-xlib is needed: %s" % e)
+    sys.exit(1)
+
+Fault = x11session.Fault
+SKIP = 77
+
+HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
+MAIN_TITLE = " Quorvex"
+COUNT_TITLE = "実験回数の設定"
+POINTS_TITLE = "打つ点の個数の設定"
+# Buttons, in client pixels of their window: (left, top, right, bottom).
+HELP_CLOSE_BUTTON = (560, 0, 609, 25)
+MAIN_EXPERIMENT_BUTTON = (304, 0, 369, 25)
+
+# The sink runs at the cues' own rate, so a cue file is also the template of
+# what its samples look like in the recording.
+RATE = 22050
+WINDOW_DEADLINE_S = 15
+SOUND_DEADLINE_S = 1.0
+EXIT_DEADLINE_S = 5
+POLL_S = 0.01
+ATTEMPTS = 3
+# How much of pinpon the test lets sound before answering the input boxes.
+ANSWER_AFTER_S = 0.2
+
+# Notes of the cues (scripts/make-cues.py). pinpon.wav is E5 then C5 from
+# 0.28 s; logoff.wav is E6, C6, A5, E5, C5, one every 75 ms. The second
+# partial of pinpon's E5 is E6 itself, so logoff is recognised by E6
+# standing out above what pinpon alone gives, and by its A5, which pinpon
+# has not.
+C5, E5, A5, E6 = 523.25, 659.26, 880.00, 1318.51
+BANDS = {"C5": C5, "E5": E5, "A5": A5, "E6": E6}
+
+# Analysis windows: 20 ms, every 5 ms, Hann-shaped so that tones a few
+# semitones apart do not leak into each other's band.
+WINDOW = 441
+HOP = 110
+# Above this an input sample is sound rather than silence.
+SOUND_LEVEL = 300
+
+
+def hann_tables():
+    hann = [0.5 - 0.5 * math.cos(2 * math.pi * n / (WINDOW - 1)) for n in range(WINDOW)]
+    norm = 2.0 / sum(hann)
+    tables = {}
+    for name, freq in BANDS.items():
+        w = 2 * math.pi * freq / RATE
+        tables[name] = ([norm * h * math.cos(w * n) for n, h in enumerate(hann)],
+                        [norm * h * math.sin(w * n) for n, h in enumerate(hann)])
+    return tables
+
+
+TABLES = hann_tables()
+
+
+def band_amplitudes(samples, start, count):
+    """Amplitude of each note in `count` windows from sample `start`:
+    {name: [amplitude, ...]}, the k-th window beginning at start + k*HOP."""
+    result = {name: [] for name in BANDS}
+    for k in range(count):
+        begin = start + k * HOP
+        segment = samples[begin:begin + WINDOW]
+        if len(segment) < WINDOW:
+            segment = list(segment) + [0] * (WINDOW - len(segment))
+        for name, (cos_table, sin_table) in TABLES.items():
+            re = sum(map(operator.mul, segment, cos_table))
+            im = sum(map(operator.mul, segment, sin_table))
+            result[name].append(math.hypot(re, im))
+    return result
+
+
+def onset(samples, start=0):
+    """Index of the first sample from `start` that is sound, or None."""
+    for i in range(start, len(samples)):
+        if abs(samples[i]) > SOUND_LEVEL:
+            return i
+    return None
+
+
+def read_cue(path):
+    with wave.open(path, "rb") as w:
+        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
+            raise Fault("%s is not 16-bit mono at %d Hz" % (path, RATE))
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+class SoundServer:
+    """A PulseAudio server of this script's own, and a reader of its sink."""
+
+    def __init__(self, work):
+        self.dir = os.path.join(work, "pulse")
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.socket = os.path.join(self.dir, "native")
+        self.fifo = os.path.join(self.dir, "sink.fifo")
+        self.client_conf = os.path.join(self.dir, "client.conf")
+        self.log_path = os.path.join(self.dir, "server.log")
+        self.process = None
+        self.fd = None
+        self.chunks = []  # (arrival time, bytes)
+        self.lock = threading.Lock()
+        self.ended = threading.Event()
+        self.reader = None
+
+    def start(self):
+        """Returns None, or why the server could not be started."""
+        program = shutil.which("pulseaudio")
+        if not program:
+            return "pulseaudio is not installed"
+        with open(self.client_conf, "w") as f:
+            f.write("autospawn = no\n")
+        os.mkfifo(self.fifo)
+        # Opened before the server, so that no sample is written unread.
+        self.fd = os.open(self.fifo, os.O_RDONLY | os.O_NONBLOCK)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("PULSE_", "DBUS_", "XDG_")) and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update({"HOME": self.dir, "XDG_RUNTIME_DIR": self.runtime})
+        with open(self.log_path, "wb") as log:
+            try:
+                self.process = subprocess.Popen(
+                    [program, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                     "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                     "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket,
+                     # Timed by the clock, not by how fast this script reads,
+                     # so the recording runs at the speed a listener hears.
+                     "-L", "module-pipe-sink file=%s sink_name=recorded format=s16le rate=%d "
+                           "channels=1 use_system_clock_for_timing=yes" % (self.fifo, RATE)],
+                    env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+            except OSError as e:
+                return "pulseaudio did not start: %s" % e
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Fault("pulseaudio ended at once, with status %d:\n%s"
+                            % (self.process.returncode, self.log()))
+            probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                probe.connect(self.socket)
+                return None
+            except OSError:
+                time.sleep(0.02)
+            finally:
+                probe.close()
+        raise Fault("pulseaudio made no socket within 15 s:\n%s" % self.log())
+
+    def _read(self):
+        while not self.ended.is_set():
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                return
+            if not data:  # the server is gone
+                time.sleep(0.05)
+                continue
+            with self.lock:
+                self.chunks.append((time.monotonic(), data))
+
+    def client_environment(self):
+        return {"PULSE_SERVER": "unix:" + self.socket,
+                "PULSE_CLIENTCONFIG": self.client_conf,
+                "PULSE_COOKIE": os.path.join(self.dir, "client-cookie"),
+                "PULSE_RUNTIME_PATH": os.path.join(self.dir, "client-runtime")}
+
+    def recording(self):
+        """(samples so far, [(arrival time, index of the chunk's first sample)])."""
+        with self.lock:
+            chunks = list(self.chunks)
+        data = b"".join(c for _, c in chunks)
+        samples = array.array("h", data[:len(data) // 2 * 2])
+        if sys.byteorder != "little":
+            samples.byteswap()
+        starts, index = [], 0
+        for arrival, chunk in chunks:
+            starts.append((arrival, index))
+            index += len(chunk) // 2
+        return samples, starts
+
+    def samples_by(self, moment):
+        """How many samples had arrived by monotonic time `moment`."""
+        with self.lock:
+            return sum(len(c) for t, c in self.chunks if t <= moment) // 2
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def close(self):
+        self.kill()
+        self.ended.set()
+        if self.reader is not None:
+            self.reader.join(timeout=2)
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read().strip()
+        except OSError:
+            return ""
+
+
+def arrival_of(starts, index):
+    """When the chunk holding sample `index` arrived."""
+    for arrival, first in reversed(starts):
+        if first <= index:
+            return arrival
+    return None
+
+
+class Listener:
+    """What the program does, seen on the screen and heard in the sink."""
+
+    def __init__(self, screen, program, server, pinpon, logoff):
+        self.screen = screen
+        self.program = program
+        self.server = server
+        pinpon_start, logoff_start = onset(pinpon), onset(logoff)
+        if pinpon_start is None or logoff_start is None:
+            raise Fault("a cue file is silent")
+        # What each cue gives alone, window by window from its first sound.
+        self.pinpon_bands = band_amplitudes(
+            pinpon, pinpon_start, (len(pinpon) - pinpon_start) // HOP + 1)
+        self.pinpon_length = len(pinpon) - pinpon_start
+        self.logoff_bands = band_amplitudes(logoff, logoff_start, 60)
+
+    def check_running(self):
+        code = self.program.poll()
+        if code is not None:
+            raise Fault("the program ended early, with exit status %d" % code)
+
+    def wait_shown(self, title, what, deadline_s=WINDOW_DEADLINE_S):
+        deadline = time.monotonic() + deadline_s
+        seen = []
+        while time.monotonic() < deadline:
+            self.check_running()
+            seen = self.screen.top_levels()
+            for w in seen:
+                if w["viewable"] and w["title"] == title:
+                    return w
+            time.sleep(POLL_S)
+        raise Fault("%s: no window titled %r was shown within %d s; saw:\n%s"
+                    % (what, title, deadline_s, x11session.describe(seen)))
+
+    def wait_hidden(self, window, what):
+        deadline = time.monotonic() + WINDOW_DEADLINE_S
+        while time.monotonic() < deadline:
+            self.check_running()
+            try:
+                if window["window"].get_attributes().map_state != X.IsViewable:
+                    return
+            except (xerror.BadWindow, xerror.BadDrawable):
+                return
+            time.sleep(POLL_S)
+        raise Fault("%s: window %r is still shown" % (what, window["title"]))
+
+    def click(self, window, button):
+        left, top, right, bottom = button
+        x0, y0, _, _ = self.screen.geometry(window["window"])
+        self.screen.click(x0 + (left + right) // 2, y0 + (top + bottom) // 2)
+
+    def answer_default(self, title, what):
+        """Waits for the input box `title` and accepts its default answer
+        with Return, as a user would after reading it."""
+        box = self.wait_shown(title, what)
+        x, y, width, height = box["geometry"]
+        # With no window manager, the keyboard follows the pointer.
+        self.screen.point_at(x + width // 2, y + height // 2)
+        box["window"].set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.screen.d.sync()
+        self.screen.key("Return")
+        self.wait_hidden(box, what)
+        return box
+
+    def wait_for_samples(self, count, what):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            samples, starts = self.server.recording()
+            if len(samples) >= count:
+                return samples, starts
+            time.sleep(0.02)
+        raise Fault("%s: the sink stopped delivering samples" % what)
+
+    def wait_for_sound(self, after, clicked, what):
+        """Index of the first sound from sample `after` on; fails unless it
+        reaches the sink within SOUND_DEADLINE_S of `clicked`."""
+        deadline = clicked + SOUND_DEADLINE_S + 1
+        while time.monotonic() < deadline:
+            samples, starts = self.server.recording()
+            start = onset(samples, after)
+            if start is not None:
+                heard = arrival_of(starts, start) - clicked
+                print("   %s: the first sound reached the sink %.0f ms after the click"
+                      % (what, heard * 1000))
+                if heard > SOUND_DEADLINE_S:
+                    raise Fault("%s: the first sound came %.2f s after the click" % (what, heard))
+                return start
+            time.sleep(0.01)
+        raise Fault("%s: nothing was heard in the sink within %.0f s of the click on 実験"
+                    % (what, SOUND_DEADLINE_S + 1))
+
+    def listen_to_run(self, main, attempt):
+        """One run; returns None when it showed the cut-off, or why this run
+        could not show it (the program was not quick enough)."""
+        what = "run %d" % attempt
+        before = self.server.samples_by(time.monotonic())
+        self.click(main, MAIN_EXPERIMENT_BUTTON)
+        clicked = time.monotonic()
+        start = self.wait_for_sound(before, clicked, what)
+        # Answered within the time it takes to read the box, while pinpon
+        # is still sounding, and not so quick that it is cut off before it
+        # is heard at all.
+        self.wait_for_samples(start + int(ANSWER_AFTER_S * RATE), what)
+        self.answer_default(COUNT_TITLE, what + ", the box for the number of runs")
+        self.answer_default(POINTS_TITLE, what + ", the box for the number of points")
+
+        samples, _ = self.wait_for_samples(start + self.pinpon_length + RATE // 2, what)
+        count = (self.pinpon_length + RATE // 2 - WINDOW) // HOP
+        heard = band_amplitudes(samples, start, count)
+
+        # It is pinpon at its pitch: E5 about as loud as in the file.
+        gain = max(heard["E5"][2:12]) / max(self.pinpon_bands["E5"][2:12])
+        print("   %s: pinpon's E5 at %.2f of its level in pinpon.wav" % (what, gain))
+        if not 0.5 < gain < 1.5:
+            raise Fault("%s: the first sound is not pinpon.wav (E5 at %.2f of its level)"
+                        % (what, gain))
+        floor = 0.02 * gain * max(self.pinpon_bands["E5"])
+
+        # logoff is found by its A5, which comes in 150 ms after it begins
+        # and which pinpon has not; the same threshold on logoff.wav itself
+        # gives how far into logoff that is.
+        def first_above(bands, level):
+            return next((k for k, v in enumerate(bands) if v > level), None)
+        a5_peak = max(self.logoff_bands["A5"])
+        a5_in_file = first_above(self.logoff_bands["A5"], 0.3 * a5_peak)
+        a5_heard = first_above(heard["A5"], 0.3 * gain * a5_peak)
+        if a5_heard is None:
+            raise Fault("%s: logoff.wav (its A5) was not heard within %.1f s of pinpon.wav"
+                        % (what, count * HOP / RATE))
+        cut = a5_heard - a5_in_file
+        print("   %s: logoff.wav began %.0f ms into pinpon.wav (%.0f ms long)"
+              % (what, cut * HOP * 1000 / RATE, self.pinpon_length * 1000 / RATE))
+        if cut < 0:
+            raise Fault("%s: A5 came %d ms after pinpon.wav began, too soon for logoff.wav"
+                        % (what, a5_heard * HOP * 1000 // RATE))
+
+        # Its first tone, E6, begins right there.
+        e6_heard = max(heard["E6"][cut + 2:cut + 12])
+        e6_file = gain * max(self.logoff_bands["E6"][2:12])
+        if e6_heard < 0.5 * e6_file:
+            raise Fault("%s: logoff.wav did not begin with its E6 (%.0f, %.0f expected)"
+                        % (what, e6_heard, e6_file))
+
+        # From there, what pinpon would still give must be gone. logoff has
+        # no E5 or C5 of its own in its first 225 ms.
+        first = cut + WINDOW // HOP + 2
+        last = min(cut + 40, len(self.pinpon_bands["C5"]) - 8)
+        if last - first < 10:
+            return "logoff.wav began too late to hear pinpon.wav cut off"
+        would = max(gain * max(self.pinpon_bands["E5"][k], self.pinpon_bands["C5"][k])
+                    for k in range(first, last))
+        left = max(max(heard["E5"][k], heard["C5"][k]) for k in range(first, last))
+        print("   %s: pinpon's E5 and C5 under logoff.wav: %.0f at most; %.0f if not cut off"
+              % (what, left, would))
+        if would < 10 * floor:
+            return "pinpon.wav had all but faded when logoff.wav began"
+        if left > 0.25 * would:
+            raise Fault("%s: pinpon.wav went on under logoff.wav (E5/C5 at %.0f, %.0f if not cut off)"
+                        % (what, left, would))
+        return None
+
+
+def drive(listener, server, log_path):
+    screen = listener.screen
+    step = "start-up"
+    help_window = listener.wait_shown(HELP_TITLE, step)
+    listener.click(help_window, HELP_CLOSE_BUTTON)
+    main = listener.wait_shown(MAIN_TITLE, "閉じる on the help window")
+    listener.wait_hidden(help_window, "閉じる on the help window")
+    try:
+        samples, _ = listener.wait_for_samples(1, "start-up")
+    except Fault:
+        raise Fault("the program's sound stream sent nothing to the sink")
+    loudest = max(map(abs, samples))
+    if loudest > SOUND_LEVEL:
+        raise Fault("a sound was heard before 実験 was clicked (peak %d)" % loudest)
+    print("ok: the program streams to the sink, silent until 実験 (%.1f s, peak %d)"
+          % (len(samples) / RATE, loudest))
+
+    for attempt in range(1, ATTEMPTS + 1):
+        why_not = listener.listen_to_run(main, attempt)
+        if why_not is None:
+            print("ok: pinpon.wav reached the sink, and logoff.wav cut it off")
+            break
+        print("   run %d: %s; again" % (attempt, why_not))
+    else:
+        raise Fault("in %d runs, %s" % (ATTEMPTS, why_not))
+
+    step = "実験 after the sound server was killed"
+    with open(log_path, "rb") as f:
+        printed_before = len(f.read().splitlines())
+    server.kill()
+    time.sleep(0.3)
+    started = time.monotonic()
+    listener.click(main, MAIN_EXPERIMENT_BUTTON)
+    listener.wait_shown(COUNT_TITLE, step)
+    print("   %s: the first box came %.0f ms after the click"
+          % (step, (time.monotonic() - started) * 1000))
+    listener.answer_default(COUNT_TITLE, step)
+    listener.answer_default(POINTS_TITLE, step)
+    time.sleep(0.3)
+    listener.check_running()
+    screen.request_close(main["window"])
+    try:
+        code = listener.program.wait(timeout=EXIT_DEADLINE_S)
+    except subprocess.TimeoutExpired:
+        raise Fault("%s: the program was still running %d s after the close request"
+                    % (step, EXIT_DEADLINE_S))
+    if code != 0:
+        raise Fault("%s: the program ended with exit status %d" % (step, code))
+    with open(log_path, "rb") as f:
+        printed = f.read().decode(errors="replace").splitlines()[printed_before:]
+    if len(printed) > 1:
+        raise Fault("%s: the program printed %d lines:\n%s" % (step, len(printed), "\n".join(printed)))
+    print("ok: %s: the program went on, printed %d lines and ended with status 0"
+          % (step, len(printed)))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip())
+        return 2
+    program_path = os.path.abspath(sys.argv[1])
+    if not os.access(program_path, os.X_OK):
+        print("FAIL: no program at %s" % program_path)
+        return 1
+    try:
+        pinpon = read_cue(os.path.join(sys.argv[2], "pinpon.wav"))
+        logoff = read_cue(os.path.join(sys.argv[2], "logoff.wav"))
+    except (OSError, wave.Error, Fault) as e:
+        print("FAIL: cannot read the cues: %s" % e)
+        return 1
+    # A test runner's stop request still takes everything down with it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+
+    work = tempfile.mkdtemp(prefix="quorvex-sound-")
+    log_path = os.path.join(work, "program.log")
+    server = SoundServer(work)
+    xvfb = program = screen = None
+    passed = False
+    try:
+        reason = server.start()
+        if reason is not None:
+            print("SKIP: %s" % reason)
+            return SKIP
+        with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
+            xvfb, name = x11session.start_xvfb(xvfb_log)
+        if xvfb is None:
+            print("SKIP: %s" % name)
+            return SKIP
+        screen = x11session.Screen(name)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("PULSE_", "SDL_")) and k != "WAYLAND_DISPLAY"}
+        program_runtime = os.path.join(work, "runtime")
+        os.makedirs(program_runtime, mode=0o700)
+        env.update(server.client_environment())
+        env.update({"DISPLAY": name, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": program_runtime,
+                    "LC_ALL": "C.UTF-8"})
+        with open(log_path, "wb") as log:
+            program = subprocess.Popen([program_path], cwd=work, env=env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        print("   %s started on display %s, sound server at %s" % (program_path, name, server.socket))
+        drive(Listener(screen, program, server, pinpon, logoff), server, log_path)
+        passed = True
+        return 0
+    except (Fault, xerror.XError) as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        x11session.stop(program)
+        if screen is not None:
+            screen.d.close()
+        x11session.stop(xvfb)
+        server.close()
+        shown = [("program", log_path)] + ([] if passed else [
+            ("pulseaudio", server.log_path), ("Xvfb", os.path.join(work, "xvfb.log"))])
+        for who, path in shown:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    output = f.read().strip()
+            except OSError:
+                output = ""
+            if output:
+                print("--- %s output ---\n%s\n---" % (who, output))
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
