@@ -12,7 +12,6 @@ only when Xvfb cannot be started at all.
 """
 
 import os
-import select
 import shutil
 import subprocess
 import sys
@@ -20,8 +19,8 @@ import tempfile
 import time
 
 try:
-    from Xlib import X, Xatom, display as xdisplay, error as xerror, protocol
-    from Xlib.ext import xtest
+    from Xlib import error as xerror
+    from x11session import Fault, Screen, describe, start_xvfb, stop
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
@@ -41,140 +40,6 @@ WINDOW_DEADLINE_S = 15
 GEOMETRY_DEADLINE_S = 3
 EXIT_DEADLINE_S = 5
 POLL_S = 0.05
-
-
-class Fault(Exception):
-    pass
-
-
-def start_xvfb(log):
-    """Returns (process, display name), or (None, reason) if Xvfb cannot run.
-    Xvfb's own messages go to the open file `log`."""
-    xvfb = shutil.which("Xvfb")
-    if not xvfb:
-        return None, "Xvfb is not installed"
-    read_end, write_end = os.pipe()
-    try:
-        process = subprocess.Popen(
-            [xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
-    except OSError as e:
-        os.close(read_end)
-        os.close(write_end)
-        return None, "Xvfb did not start: %s" % e
-    os.close(write_end)
-    # Xvfb writes the display number it found free, once it accepts clients.
-    number = b""
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline and not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            break
-        chunk = os.read(read_end, 64)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip().isdigit():
-        stop(process)
-        log.flush()
-        log.seek(0)
-        output = log.read().decode(errors="replace")
-        return None, "Xvfb gave no display number (%r); its output:\n%s" % (number, output)
-    return process, ":" + number.strip().decode()
-
-
-def stop(process, grace_s=3):
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout=grace_s)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
-class Screen:
-    """What the window system shows, as a user would meet it."""
-
-    def __init__(self, name):
-        self.d = xdisplay.Display(name)
-        if not self.d.has_extension("XTEST"):
-            raise Fault("the X server has no XTEST extension")
-        self.root = self.d.screen().root
-        self.net_wm_name = self.d.intern_atom("_NET_WM_NAME")
-        self.utf8 = self.d.intern_atom("UTF8_STRING")
-        self.wm_protocols = self.d.intern_atom("WM_PROTOCOLS")
-        self.wm_delete = self.d.intern_atom("WM_DELETE_WINDOW")
-
-    def title(self, window):
-        prop = window.get_full_property(self.net_wm_name, self.utf8)
-        if prop is not None and prop.value:
-            value = prop.value
-            return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
-        name = window.get_wm_name()
-        if isinstance(name, bytes):
-            name = name.decode("latin-1")
-        return name
-
-    def geometry(self, window):
-        """The client area in root coordinates: (x, y, width, height)."""
-        g = window.get_geometry()
-        origin = self.root.translate_coords(window, 0, 0)
-        return (origin.x, origin.y, g.width, g.height)
-
-    def top_levels(self):
-        """Every child of the root as a dict; with no window manager, the
-        program's windows are the root's children themselves."""
-        found = []
-        for window in self.root.query_tree().children:
-            try:
-                attributes = window.get_attributes()
-                found.append({
-                    "window": window,
-                    "id": window.id,
-                    "title": self.title(window),
-                    "viewable": attributes.map_state == X.IsViewable,
-                    "geometry": self.geometry(window),
-                })
-            except (xerror.BadWindow, xerror.BadDrawable):
-                pass  # destroyed while we looked
-        return found
-
-    def shown(self):
-        return [w for w in self.top_levels() if w["viewable"]]
-
-    def exists_viewable(self, window_id):
-        try:
-            window = self.d.create_resource_object("window", window_id)
-            return window.get_attributes().map_state == X.IsViewable
-        except (xerror.BadWindow, xerror.BadDrawable):
-            return False
-
-    def click(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
-        self.d.sync()
-        xtest.fake_input(self.d, X.ButtonPress, 1)
-        self.d.sync()
-        xtest.fake_input(self.d, X.ButtonRelease, 1)
-        self.d.sync()
-
-    def request_close(self, window):
-        """What a window manager sends when the user closes a window."""
-        event = protocol.event.ClientMessage(
-            window=window, client_type=self.wm_protocols,
-            data=(32, [self.wm_delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=X.NoEventMask)
-        self.d.sync()
-
-
-def describe(windows):
-    if not windows:
-        return "  (no windows)"
-    return "\n".join("  0x%08x %-9s %r at %s" % (w["id"], "shown" if w["viewable"] else "hidden",
-                                                  w["title"], w["geometry"]) for w in windows)
 
 
 class Run:

@@ -115,6 +115,13 @@ class Screen:
     def shown(self):
         return [w for w in self.top_levels() if w["viewable"]]
 
+    def exists_viewable(self, window_id):
+        try:
+            window = self.d.create_resource_object("window", window_id)
+            return window.get_attributes().map_state == X.IsViewable
+        except (xerror.BadWindow, xerror.BadDrawable):
+            return False
+
     def pixels(self, window, box):
         """The pixels of `window` in `box` (left, top, right, bottom), as bytes."""
         left, top, right, bottom = box
