@@ -535,14 +535,7 @@ def main():
         server.close()
         shown = [("program", log_path)] + ([] if passed else [
             ("pulseaudio", server.log_path), ("Xvfb", os.path.join(work, "xvfb.log"))])
-        for who, path in shown:
-            try:
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    output = f.read().strip()
-            except OSError:
-                output = ""
-            if output:
-                print("--- %s output ---\n%s\n---" % (who, output))
+        x11session.print_outputs(shown)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -20,7 +20,7 @@ import time
 
 try:
     from Xlib import error as xerror
-    from x11session import Fault, Screen, describe, start_xvfb, stop
+    from x11session import Fault, Screen, describe, print_outputs, start_xvfb, stop
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
@@ -190,14 +190,7 @@ def main():
             screen.d.close()
         stop(xvfb)
         shown = [("program", log_path)] + ([] if passed else [("Xvfb", os.path.join(work, "xvfb.log"))])
-        for who, path in shown:
-            try:
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    output = f.read().strip()
-            except OSError:
-                output = ""
-            if output:
-                print("--- %s output ---\n%s\n---" % (who, output))
+        print_outputs(shown)
         shutil.rmtree(work, ignore_errors=True)
 
 if __name__ == "__main__":

@@ -174,3 +174,15 @@ def describe(windows):
         return "  (no windows)"
     return "\n".join("  0x%08x %-9s %r at %s" % (w["id"], "shown" if w["viewable"] else "hidden",
                                                   w["title"], w["geometry"]) for w in windows)
+
+
+def print_outputs(logs):
+    """Prints what each (who, path) wrote, for a failure's reader."""
+    for who, path in logs:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                output = f.read().strip()
+        except OSError:
+            output = ""
+        if output:
+            print("--- %s output ---\n%s\n---" % (who, output))
