@@ -13,8 +13,7 @@ namespace quorvex {
 
 namespace {
 
-struct HeldMessage
-{
+struct HeldMessage {
     QtMsgType type;
     // Copies: the context's strings need not outlive the call.
     std::optional<std::string> file, function, category;
@@ -72,9 +71,9 @@ std::string noDisplayLine(const char *display)
         for (const char *c = display; *c; ++c)
             line += (*c == '\n' || *c == '\r') ? '?' : *c;
         line += ")";
-    }
-    else
+    } else {
         line += "DISPLAY is not set)";
+    }
     return line;
 }
 
@@ -94,9 +93,9 @@ DisplayGuard::~DisplayGuard()
 
 void DisplayGuard::release()
 {
-    if (!m_holding)
+    if (!holding_)
         return;
-    m_holding = false;
+    holding_ = false;
     std::vector<HeldMessage> messages;
     {
         const std::lock_guard lock(heldMutex);

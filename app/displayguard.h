@@ -15,8 +15,7 @@ std::string noDisplayLine(const char *display);
 // back; a fatal one is answered with noDisplayLine and exit status 1.
 // release() passes the held messages on, in order, to the handler that
 // was there before, and puts that handler back. One guard at a time.
-class DisplayGuard
-{
+class DisplayGuard {
 public:
     DisplayGuard();
     ~DisplayGuard();
@@ -26,7 +25,7 @@ public:
     void release();
 
 private:
-    bool m_holding = true;
+    bool holding_ = true;
 };
 
 } // namespace quorvex

@@ -31,7 +31,6 @@ void WindowSwitcher::show()
     Form *form = window.get();
     current_ = std::move(window);
     form->show();
-    form->raise();
     form->activateWindow();
     // Once per showing, here rather than on every activation event: a box
     // closing or the user coming back from another program is no showing.

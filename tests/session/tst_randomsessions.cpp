@@ -16,11 +16,11 @@
 #include "windowswitcher.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 
 using namespace quorvex;
@@ -40,6 +40,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
     std::int16_t yesNoBox(const QString &prompt, const QString &title) override;
     int open = 0;
+    int answered = 0; // input boxes answered, Cancel included
     // Whether the number of points was refused in the run under way, which
     // leaves Exit and Experiment enabled until its end.
     bool pointsRefused = false;
@@ -201,6 +202,7 @@ QString RandomDialogs::inputBox(const QString &, const QString &title, const QSt
     else if (lastTitle_ == title && !lastAnswer_.isEmpty())
         pointsRefused = true;
     ++open;
+    ++answered;
     session_.checkInvariants("while a question is asked");
     QString answer;
     if (session_.chance(8)) {
@@ -257,26 +259,46 @@ class TestRandomSessions : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installJapaneseFontSubstitutes(); }
+    void randomSessionsKeepEveryInvariant_data();
     void randomSessionsKeepEveryInvariant();
+    void cleanupTestCase();
+
+private:
+    long long sequences_ = 0, actions_ = 0, inputs_ = 0, ended_ = 0;
 };
+
+void TestRandomSessions::randomSessionsKeepEveryInvariant_data()
+{
+    // Batches of seeds, each a test row of its own, so no single row runs
+    // long enough for the test library's watchdog however many are asked.
+    QTest::addColumn<unsigned>("first");
+    QTest::addColumn<unsigned>("count");
+    const QByteArray replay = qgetenv("QUORVEX_SESSION_SEED");
+    if (!replay.isEmpty()) {
+        QTest::newRow("replay") << replay.toUInt() << 1u;
+        return;
+    }
+    const unsigned sessions = qEnvironmentVariableIsSet("QUORVEX_SESSIONS")
+                                  ? unsigned(qEnvironmentVariableIntValue("QUORVEX_SESSIONS"))
+                                  : 2000u;
+    constexpr unsigned batch = 250;
+    for (unsigned first = 1; first <= sessions; first += batch)
+        QTest::addRow("seeds %u to %u", first, std::min(sessions, first + batch - 1))
+            << first << std::min(batch, sessions - first + 1);
+}
 
 void TestRandomSessions::randomSessionsKeepEveryInvariant()
 {
-    const QByteArray replay = qgetenv("QUORVEX_SESSION_SEED");
-    const int sessions = qEnvironmentVariableIsSet("QUORVEX_SESSIONS")
-                             ? qEnvironmentVariableIntValue("QUORVEX_SESSIONS")
-                             : 2000;
-    const unsigned first = replay.isEmpty() ? 1u : replay.toUInt();
-    const unsigned count = replay.isEmpty() ? unsigned(sessions) : 1u;
-    QElapsedTimer timer;
-    timer.start();
-    long long actions = 0;
-    int ended = 0;
+    QFETCH(unsigned, first);
+    QFETCH(unsigned, count);
+    const bool verbose = count == 1 && qEnvironmentVariableIsSet("QUORVEX_SESSION_SEED");
     for (unsigned seed = first; seed < first + count; ++seed) {
-        Session session(seed, !replay.isEmpty());
+        Session session(seed, verbose);
         session.run();
-        actions += session.actions;
-        ended += session.stopped() ? 1 : 0;
+        ++sequences_;
+        actions_ += session.actions;
+        inputs_ += session.dialogs.answered;
+        ended_ += session.stopped() ? 1 : 0;
         if (!session.failure.isEmpty()) {
             const QString message = QStringLiteral("seed %1: %2\nreplay with QUORVEX_SESSION_SEED=%1\n%3")
                                         .arg(seed)
@@ -284,8 +306,12 @@ void TestRandomSessions::randomSessionsKeepEveryInvariant()
             QFAIL(qPrintable(message));
         }
     }
-    qInfo("%u sequences, %lld actions, %d ended the program, %.1f s", count, actions, ended,
-          timer.elapsed() / 1000.0);
+}
+
+void TestRandomSessions::cleanupTestCase()
+{
+    qInfo("%lld sequences, %lld actions, %lld answers typed, %lld ended the program", sequences_,
+          actions_, inputs_, ended_);
 }
 
 QTEST_MAIN(TestRandomSessions)
