@@ -147,10 +147,10 @@ void Form19::build()
             break;
         }
         case Kind::Picture:
-            picture_ = new DrawingSurface(pacer_, pixels(c), QSizeF(3000, 3000), labelFont(), this);
             // The layout leaves the picture's face to the toolkit; the
             // program's Japanese Gothic keeps the explanation's mixed
             // Japanese and Latin text in one face, as on the labels.
+            picture_ = new DrawingSurface(pacer_, pixels(c), QSizeF(3000, 3000), labelFont(), this);
             // Screen readers name controls by their text; the picture has none.
             picture_->setAccessibleName(QStringLiteral("実験の図"));
             widget = picture_;
