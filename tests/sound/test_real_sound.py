@@ -35,6 +35,8 @@ import wave
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 try:
     import x11session  # noqa: E402
+    from x11session import (EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON,  # noqa: E402
+                            HELP_TITLE, MAIN_TITLE, POINTS_TITLE)
     from Xlib import X, error as xerror  # noqa: E402
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
@@ -42,14 +44,6 @@ except ImportError as e:  # a missing dependency is a fault, not a skip
 
 Fault = x11session.Fault
 SKIP = 77
-
-HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
-MAIN_TITLE = " Quorvex"
-COUNT_TITLE = "実験回数の設定"
-POINTS_TITLE = "打つ点の個数の設定"
-# Buttons, in client pixels of their window: (left, top, right, bottom).
-HELP_CLOSE_BUTTON = (560, 0, 609, 25)
-MAIN_EXPERIMENT_BUTTON = (304, 0, 369, 25)
 
 # The sink runs at the cues' own rate, so a cue file is also the template of
 # what its samples look like in the recording.
@@ -355,14 +349,14 @@ class Listener:
         could not show it (the program was not quick enough)."""
         what = "run %d" % attempt
         before = self.server.samples_by(time.monotonic())
-        self.click(main, MAIN_EXPERIMENT_BUTTON)
+        self.click(main, EXPERIMENT_BUTTON)
         clicked = time.monotonic()
         start = self.wait_for_sound(before, clicked, what)
         # Answered within the time it takes to read the box, while pinpon
         # is still sounding, and not so quick that it is cut off before it
         # is heard at all.
         self.wait_for_samples(start + int(ANSWER_AFTER_S * RATE), what)
-        self.answer_default(COUNT_TITLE, what + ", the box for the number of runs")
+        self.answer_default(EXPERIMENTS_TITLE, what + ", the box for the number of runs")
         self.answer_default(POINTS_TITLE, what + ", the box for the number of points")
 
         samples, _ = self.wait_for_samples(start + self.pinpon_length + RATE // 2, what)
@@ -453,11 +447,11 @@ def drive(listener, server, log_path):
     server.kill()
     time.sleep(0.3)
     started = time.monotonic()
-    listener.click(main, MAIN_EXPERIMENT_BUTTON)
-    listener.wait_shown(COUNT_TITLE, step)
+    listener.click(main, EXPERIMENT_BUTTON)
+    listener.wait_shown(EXPERIMENTS_TITLE, step)
     print("   %s: the first box came %.0f ms after the click"
           % (step, (time.monotonic() - started) * 1000))
-    listener.answer_default(COUNT_TITLE, step)
+    listener.answer_default(EXPERIMENTS_TITLE, step)
     listener.answer_default(POINTS_TITLE, step)
     time.sleep(0.3)
     listener.check_running()

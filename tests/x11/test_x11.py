@@ -20,21 +20,14 @@ import time
 
 try:
     from Xlib import error as xerror
-    from x11session import Fault, Screen, describe, print_outputs, start_xvfb, stop
+    from x11session import (Fault, Screen, describe, print_outputs, start_xvfb, stop,
+                            HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_GEOMETRY, HELP_TITLE,
+                            MAIN_GEOMETRY, MAIN_TITLE)
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
 
 SKIP = 77
-
-HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
-MAIN_TITLE = " Quorvex"
-# Client areas, in root-window pixels: (x, y, width, height).
-HELP_GEOMETRY = (206, 136, 617, 496)
-MAIN_GEOMETRY = (341, 87, 369, 594)
-# Buttons, in client pixels of their window: (left, top, right, bottom).
-HELP_CLOSE_BUTTON = (560, 0, 609, 25)
-MAIN_HELP_BUTTON = (240, 0, 305, 25)
 
 WINDOW_DEADLINE_S = 15
 GEOMETRY_DEADLINE_S = 3
@@ -123,7 +116,7 @@ def drive(run):
     run.check_geometry(main1, MAIN_GEOMETRY, step)
 
     step = "3. HELP on the main window"
-    run.click_button(main1, MAIN_HELP_BUTTON, "HELP")
+    run.click_button(main1, HELP_BUTTON, "HELP")
     help2 = run.wait_for_window(HELP_TITLE, step)
     run.wait_gone(main1, step)
     print("ok: %s: the help window is back" % step)

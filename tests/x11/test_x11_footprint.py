@@ -29,7 +29,9 @@ import time
 
 try:
     import x11session
-    from x11session import Fault
+    from x11session import (Fault, EXIT_BUTTON, EXPERIMENT_BUTTON, EXPERIMENTS_TITLE,
+                            HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE,
+                            POINTS_TITLE, QUIT_TITLE, STOP_BUTTON)
     from Xlib import error as xerror
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
@@ -37,17 +39,6 @@ except ImportError as e:  # a missing dependency is a fault, not a skip
 
 SKIP = 77
 
-HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
-MAIN_TITLE = " Quorvex"
-EXPERIMENTS_TITLE = "実験回数の設定"
-POINTS_TITLE = "打つ点の個数の設定"
-QUIT_TITLE = " モンテカルロ法によるπの近似"
-# Buttons, in client pixels of their window: (left, top, right, bottom).
-HELP_CLOSE_BUTTON = (560, 0, 609, 25)
-EXIT_BUTTON = (0, 0, 57, 25)
-STOP_BUTTON = (57, 0, 113, 25)
-HELP_BUTTON = (240, 0, 305, 25)
-EXPERIMENT_BUTTON = (305, 0, 369, 25)
 # Inside the picture, on no button: where the run's busy pointer shows.
 PICTURE_SPOT = (185, 300)
 

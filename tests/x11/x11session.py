@@ -11,6 +11,23 @@ from Xlib import X, XK, error as xerror, display as xdisplay, protocol
 from Xlib.ext import xtest
 
 
+# What a user meets on the screen. Titles as the windows give them;
+# client areas in root-window pixels (x, y, width, height); buttons in client
+# pixels of their window (left, top, right, bottom), from the layouts.
+HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
+MAIN_TITLE = " Quorvex"
+EXPERIMENTS_TITLE = "実験回数の設定"
+POINTS_TITLE = "打つ点の個数の設定"
+QUIT_TITLE = " モンテカルロ法によるπの近似"
+HELP_GEOMETRY = (206, 136, 617, 496)
+MAIN_GEOMETRY = (341, 87, 369, 594)
+HELP_CLOSE_BUTTON = (560, 0, 609, 25)
+EXIT_BUTTON = (0, 0, 57, 25)
+STOP_BUTTON = (56, 0, 113, 25)
+HELP_BUTTON = (240, 0, 305, 25)
+EXPERIMENT_BUTTON = (304, 0, 369, 25)
+
+
 class Fault(Exception):
     pass
 
