@@ -1,38 +1,39 @@
 #!/usr/bin/env python3
-"""Listens to the real program through a real PulseAudio server.
+"""Listens to the real program through a real sound server.
 
-    test_real_sound.py PROGRAM SOUNDS_DIR
+    test_real_sound.py [--kind pipewire|pulseaudio] PROGRAM SOUNDS_DIR
 
-Starts a PulseAudio server of its own (private runtime folder and socket,
-only the modules it loads, its one sink writing every sample into a FIFO
-this script reads), Xvfb, and PROGRAM as a client of both, then drives the
-program with XTest input as a user would: 閉じる on the help window, 実験
-on the main window, Return in each of the two input boxes. The run that
-follows ends at once and its closing cue must cut off the one that opened
-it; the recording shows that, told apart by pitch against the cue files in
-SOUNDS_DIR. Last, the server is killed and the program must carry on,
-quietly, and still end cleanly.
+Starts a sound server of its own (tests/support/soundserver.py: a private
+PipeWire or PulseAudio, the machine's kind unless --kind names one, whose
+one sink writes every sample into a FIFO this script reads), Xvfb, and
+PROGRAM as a client of both, then drives the program with XTest input as a
+user would: 閉じる on the help window, 実験 on the main window, Return in
+each of the two input boxes. The run that follows ends at once and its
+closing cue must cut off the one that opened it; the recording shows
+that, told apart by pitch against the cue files in SOUNDS_DIR. Last, the
+server is killed and the program must carry on, quietly, and still end
+cleanly.
 
-Exits 0 on success, 1 on a fault, 77 (skipped) only when Xvfb or
-pulseaudio cannot be run at all.
+Exits 0 on success, 1 on a fault, 77 (skipped) only when Xvfb cannot run
+at all or the kind asked for is not installed while another kind is. With
+no sound server installed at all it fails: set-up installs one.
 """
 
 import array
 import math
 import operator
 import os
-import select
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path[:0] = [os.path.join(TESTS, "support"), os.path.join(TESTS, "x11")]
+import soundserver  # noqa: E402
 try:
     import x11session  # noqa: E402
     from x11session import (EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON,  # noqa: E402
@@ -45,9 +46,7 @@ except ImportError as e:  # a missing dependency is a fault, not a skip
 Fault = x11session.Fault
 SKIP = 77
 
-# The sink runs at the cues' own rate, so a cue file is also the template of
-# what its samples look like in the recording.
-RATE = 22050
+RATE = soundserver.RATE
 WINDOW_DEADLINE_S = 15
 SOUND_DEADLINE_S = 1.0
 EXIT_DEADLINE_S = 5
@@ -118,131 +117,6 @@ def read_cue(path):
     if sys.byteorder != "little":
         samples.byteswap()
     return samples
-
-
-class SoundServer:
-    """A PulseAudio server of this script's own, and a reader of its sink."""
-
-    def __init__(self, work):
-        self.dir = os.path.join(work, "pulse")
-        self.runtime = os.path.join(self.dir, "runtime")
-        os.makedirs(self.runtime, mode=0o700)
-        self.socket = os.path.join(self.dir, "native")
-        self.fifo = os.path.join(self.dir, "sink.fifo")
-        self.client_conf = os.path.join(self.dir, "client.conf")
-        self.log_path = os.path.join(self.dir, "server.log")
-        self.process = None
-        self.fd = None
-        self.chunks = []  # (arrival time, bytes)
-        self.lock = threading.Lock()
-        self.ended = threading.Event()
-        self.reader = None
-
-    def start(self):
-        """Returns None, or why the server could not be started."""
-        program = shutil.which("pulseaudio")
-        if not program:
-            return "pulseaudio is not installed"
-        with open(self.client_conf, "w") as f:
-            f.write("autospawn = no\n")
-        os.mkfifo(self.fifo)
-        # Opened before the server, so that no sample is written unread.
-        self.fd = os.open(self.fifo, os.O_RDONLY | os.O_NONBLOCK)
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "DBUS_", "XDG_")) and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update({"HOME": self.dir, "XDG_RUNTIME_DIR": self.runtime})
-        with open(self.log_path, "wb") as log:
-            try:
-                self.process = subprocess.Popen(
-                    [program, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                     "--realtime=no", "--high-priority=no", "--log-target=stderr",
-                     "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket,
-                     # Timed by the clock, not by how fast this script reads,
-                     # so the recording runs at the speed a listener hears.
-                     "-L", "module-pipe-sink file=%s sink_name=recorded format=s16le rate=%d "
-                           "channels=1 use_system_clock_for_timing=yes" % (self.fifo, RATE)],
-                    env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-            except OSError as e:
-                return "pulseaudio did not start: %s" % e
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-        deadline = time.monotonic() + 15
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise Fault("pulseaudio ended at once, with status %d:\n%s"
-                            % (self.process.returncode, self.log()))
-            probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            try:
-                probe.connect(self.socket)
-                return None
-            except OSError:
-                time.sleep(0.02)
-            finally:
-                probe.close()
-        raise Fault("pulseaudio made no socket within 15 s:\n%s" % self.log())
-
-    def _read(self):
-        while not self.ended.is_set():
-            ready, _, _ = select.select([self.fd], [], [], 0.1)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.fd, 65536)
-            except BlockingIOError:
-                continue
-            except OSError:
-                return
-            if not data:  # the server is gone
-                time.sleep(0.05)
-                continue
-            with self.lock:
-                self.chunks.append((time.monotonic(), data))
-
-    def client_environment(self):
-        return {"PULSE_SERVER": "unix:" + self.socket,
-                "PULSE_CLIENTCONFIG": self.client_conf,
-                "PULSE_COOKIE": os.path.join(self.dir, "client-cookie"),
-                "PULSE_RUNTIME_PATH": os.path.join(self.dir, "client-runtime")}
-
-    def recording(self):
-        """(samples so far, [(arrival time, index of the chunk's first sample)])."""
-        with self.lock:
-            chunks = list(self.chunks)
-        data = b"".join(c for _, c in chunks)
-        samples = array.array("h", data[:len(data) // 2 * 2])
-        if sys.byteorder != "little":
-            samples.byteswap()
-        starts, index = [], 0
-        for arrival, chunk in chunks:
-            starts.append((arrival, index))
-            index += len(chunk) // 2
-        return samples, starts
-
-    def samples_by(self, moment):
-        """How many samples had arrived by monotonic time `moment`."""
-        with self.lock:
-            return sum(len(c) for t, c in self.chunks if t <= moment) // 2
-
-    def kill(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def close(self):
-        self.kill()
-        self.ended.set()
-        if self.reader is not None:
-            self.reader.join(timeout=2)
-        if self.fd is not None:
-            os.close(self.fd)
-            self.fd = None
-
-    def log(self):
-        try:
-            with open(self.log_path, encoding="utf-8", errors="replace") as f:
-                return f.read().strip()
-        except OSError:
-            return ""
 
 
 def arrival_of(starts, index):
@@ -472,32 +346,39 @@ def drive(listener, server, log_path):
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    kind = None
+    if args[:1] == ["--kind"] and len(args) > 1:
+        kind, args = args[1], args[2:]
+    if len(args) != 2 or kind not in (None,) + soundserver.KINDS:
         print(__doc__.strip())
         return 2
-    program_path = os.path.abspath(sys.argv[1])
+    program_path = os.path.abspath(args[0])
     if not os.access(program_path, os.X_OK):
         print("FAIL: no program at %s" % program_path)
         return 1
     try:
-        pinpon = read_cue(os.path.join(sys.argv[2], "pinpon.wav"))
-        logoff = read_cue(os.path.join(sys.argv[2], "logoff.wav"))
+        pinpon = read_cue(os.path.join(args[1], "pinpon.wav"))
+        logoff = read_cue(os.path.join(args[1], "logoff.wav"))
     except (OSError, wave.Error, Fault) as e:
         print("FAIL: cannot read the cues: %s" % e)
         return 1
+    untestable = soundserver.why_not_testable(kind)
+    if untestable is not None:
+        skip, reason = untestable
+        print("%s: %s" % ("SKIP" if skip else "FAIL", reason))
+        return SKIP if skip else 1
     # A test runner's stop request still takes everything down with it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     work = tempfile.mkdtemp(prefix="quorvex-sound-")
     log_path = os.path.join(work, "program.log")
-    server = SoundServer(work)
+    server = soundserver.SoundServer(os.path.join(work, "server"), kind, record=True)
     xvfb = program = screen = None
     passed = False
     try:
-        reason = server.start()
-        if reason is not None:
-            print("SKIP: %s" % reason)
-            return SKIP
+        server.start()
+        print("   a private %s started in %.0f ms" % (server.kind, server.started_s * 1000))
         with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
             xvfb, name = x11session.start_xvfb(xvfb_log)
         if xvfb is None:
@@ -517,8 +398,7 @@ def main():
         print("   %s started on display %s, sound server at %s" % (program_path, name, server.socket))
         drive(Listener(screen, program, server, pinpon, logoff), server, log_path)
         passed = True
-        return 0
-    except (Fault, xerror.XError) as e:
+    except (Fault, soundserver.Fault, soundserver.Unavailable, xerror.XError) as e:
         print("FAIL: %s" % e)
         return 1
     finally:
@@ -526,11 +406,15 @@ def main():
         if screen is not None:
             screen.d.close()
         x11session.stop(xvfb)
-        server.close()
-        shown = [("program", log_path)] + ([] if passed else [
-            ("pulseaudio", server.log_path), ("Xvfb", os.path.join(work, "xvfb.log"))])
+        leftovers = server.stop()
+        shown = [("program", log_path)] + ([] if passed else server.log_paths() + [
+            ("Xvfb", os.path.join(work, "xvfb.log"))])
         x11session.print_outputs(shown)
         shutil.rmtree(work, ignore_errors=True)
+        if leftovers:
+            print("FAIL: the sound server left processes behind: %s" % leftovers)
+            passed = False
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":
