@@ -6,13 +6,23 @@
 #include "programlifetime.h"
 #include "qtdialogs.h"
 #include "sdlcueplayer.h"
+#include "sessionplan.h"
 #include "windowswitcher.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char *argv[])
 {
+    // Before Qt or any thread reads the environment.
+    const quorvex::SessionPlan session = quorvex::planSession();
+    quorvex::applySessionPlan(session);
+
     quorvex::DisplayGuard noDisplay;
     QApplication app(argc, argv);
     noDisplay.release();
@@ -21,10 +31,16 @@ int main(int argc, char *argv[])
 
     quorvex::ProgramLifetime lifetime;
     quorvex::QtDialogs dialogs;
-    quorvex::SdlCuePlayer cues(
-        quorvex::cueSearchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath()));
-    for (const char *cue : {"pinpon.wav", "endpinpon.wav", "logoff.wav"})
-        cues.preload(QString::fromLatin1(cue));
+    quorvex::SilentCuePlayer silence;
+    std::optional<quorvex::SdlCuePlayer> sound;
+    if (session.soundAvailable) {
+        sound.emplace(
+            quorvex::cueSearchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath()),
+            QStringList{QStringLiteral("pinpon.wav"), QStringLiteral("endpinpon.wav"),
+                        QStringLiteral("logoff.wav")},
+            session.audioDriver);
+    }
+    quorvex::CuePlayer &cues = sound ? static_cast<quorvex::CuePlayer &>(*sound) : silence;
     quorvex::QtEventPump pump(lifetime);
     quorvex::SystemClock clock;
 
@@ -33,5 +49,14 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     quorvex::WindowSwitcher windows(dialogs, cues, pump, clock, lifetime);
     windows.showHelpWindow();
-    return app.exec();
+    const int status = app.exec();
+
+    if (sound && !sound->shutDown()) {
+        // A sound server that stopped answering holds the player's thread.
+        // Ending the process leaves it behind; nothing is lost, since the
+        // program writes nothing, and exit handlers must not run beside it.
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
 }

@@ -20,4 +20,10 @@ public:
     virtual void play(const QString &fileName) = 0;
 };
 
+// For a session with no sound server to play to.
+class SilentCuePlayer final : public CuePlayer {
+public:
+    void play(const QString &) override {}
+};
+
 } // namespace quorvex

@@ -16,7 +16,11 @@
 #include <SDL_mixer.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace quorvex {
@@ -31,7 +35,7 @@ Q_LOGGING_CATEGORY(lcSound, "quorvex.sound", QtInfoMsg)
 constexpr int kChannel = 0;
 
 // A cue lasts about a second. Anything much larger is not one of ours, and
-// decoding it would stall the first play() that asks for it.
+// decoding it would hold up the cues asked for after it.
 constexpr qint64 kMaxCueBytes = 1024 * 1024;
 
 // Only RIFF/WAVE goes to SDL_mixer: given anything else, Mix_LoadWAV tries
@@ -111,64 +115,198 @@ QString findCueFile(const QString &fileName, const QStringList &folders)
     return {};
 }
 
-SdlCuePlayer::SdlCuePlayer(QStringList searchFolders) : searchFolders_(std::move(searchFolders))
+class SdlCuePlayer::Worker {
+public:
+    // Runs on the player's thread. `shared` stays alive as long as either
+    // side holds it, so a thread left behind still owns what it touches.
+    static void run(const std::shared_ptr<Shared> &shared);
+};
+
+struct SdlCuePlayer::Shared {
+    QStringList searchFolders;
+    QStringList cues;
+    QByteArray driver;
+
+    std::atomic<State> state{State::Opening};
+
+    // Guarded by mutex. The thread holds it only to take a request or to
+    // report, never while it calls into SDL, so play() cannot wait on SDL.
+    std::mutex mutex;
+    std::condition_variable changed;
+    QString pending;
+    bool hasPending = false;
+    bool busy = false;
+    bool quit = false;
+    bool finished = false;
+
+    // The player's thread only. nullptr records a cue that could not be
+    // found or decoded, so it is not looked for again.
+    QHash<QString, Mix_Chunk *> chunks;
+
+    Mix_Chunk *chunkFor(const QString &fileName)
+    {
+        const auto known = chunks.constFind(fileName);
+        if (known != chunks.constEnd())
+            return known.value();
+        Mix_Chunk *chunk = loadCue(findCueFile(fileName, searchFolders));
+        chunks.insert(fileName, chunk);
+        return chunk;
+    }
+
+    bool quitting()
+    {
+        const std::lock_guard lock(mutex);
+        return quit;
+    }
+
+    void report(State now, bool last = false)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            state = now;
+            finished = last;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+bool openDevice(const QByteArray &driver)
 {
     // The audio subsystem brings up SDL's events subsystem, which would
     // otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    if (driver.isEmpty())
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    else
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
     const QuietAlsa quietAlsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         qCDebug(lcSound) << "no audio:" << SDL_GetError();
-        return;
+        return false;
     }
     // A small buffer keeps the delay between a press and its cue short.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         qCDebug(lcSound) << "no audio device:" << Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
-    audioOpen_ = true;
     Mix_AllocateChannels(kChannel + 1);
+    return true;
 }
 
-SdlCuePlayer::~SdlCuePlayer()
+void closeDevice(QHash<QString, Mix_Chunk *> &chunks)
 {
-    if (!audioOpen_)
-        return;
     // Chunks may only be freed while no channel reads them, and before the
     // mixer that converted them goes away; SDL itself goes last.
     Mix_HaltChannel(-1);
-    for (Mix_Chunk *chunk : std::as_const(chunks_)) {
+    for (Mix_Chunk *chunk : std::as_const(chunks)) {
         if (chunk)
             Mix_FreeChunk(chunk);
     }
+    chunks.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+} // namespace
+
+void SdlCuePlayer::Worker::run(const std::shared_ptr<Shared> &shared)
+{
+    Shared &s = *shared;
+    pthread_setname_np(pthread_self(), "quorvex-sound");
+    if (!openDevice(s.driver)) {
+        s.report(State::Silent, true);
+        return;
+    }
+    for (const QString &cue : std::as_const(s.cues)) {
+        if (s.quitting())
+            break;
+        s.chunkFor(cue);
+    }
+    s.report(State::Ready);
+    for (;;) {
+        QString cue;
+        {
+            std::unique_lock lock(s.mutex);
+            s.changed.wait(lock, [&s] { return s.quit || s.hasPending; });
+            if (s.quit)
+                break;
+            cue = std::exchange(s.pending, QString());
+            s.hasPending = false;
+            s.busy = true;
+        }
+        Mix_HaltChannel(kChannel);
+        if (Mix_Chunk *chunk = s.chunkFor(cue))
+            Mix_PlayChannel(kChannel, chunk, 0);
+        {
+            const std::lock_guard lock(s.mutex);
+            s.busy = false;
+        }
+        s.changed.notify_all();
+    }
+    closeDevice(s.chunks);
+    s.report(State::Closed, true);
+}
+
+SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QStringList cues, QByteArray driver)
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->searchFolders = std::move(searchFolders);
+    shared_->cues = std::move(cues);
+    shared_->driver = std::move(driver);
+    thread_ = std::thread(&Worker::run, shared_);
+}
+
+SdlCuePlayer::~SdlCuePlayer()
+{
+    shutDown();
+}
+
 void SdlCuePlayer::play(const QString &fileName)
 {
-    if (!audioOpen_)
+    if (shared_->state != State::Ready)
         return;
-    Mix_HaltChannel(kChannel);
-    if (Mix_Chunk *chunk = chunkFor(fileName))
-        Mix_PlayChannel(kChannel, chunk, 0);
+    {
+        const std::lock_guard lock(shared_->mutex);
+        // A cue not yet started is replaced: it would be cut off at once.
+        shared_->pending = fileName;
+        shared_->hasPending = true;
+    }
+    shared_->changed.notify_one();
 }
 
-void SdlCuePlayer::preload(const QString &fileName)
+SdlCuePlayer::State SdlCuePlayer::state() const
 {
-    if (audioOpen_)
-        chunkFor(fileName);
+    return shared_->state;
 }
 
-Mix_Chunk *SdlCuePlayer::chunkFor(const QString &fileName)
+bool SdlCuePlayer::waitUntilSettled(std::chrono::milliseconds timeout)
 {
-    const auto known = chunks_.constFind(fileName);
-    if (known != chunks_.constEnd())
-        return known.value();
-    Mix_Chunk *chunk = loadCue(findCueFile(fileName, searchFolders_));
-    chunks_.insert(fileName, chunk);
-    return chunk;
+    Shared &s = *shared_;
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, timeout, [&s] {
+        return s.state != State::Opening && !s.hasPending && !s.busy;
+    });
+}
+
+bool SdlCuePlayer::shutDown(std::chrono::milliseconds grace)
+{
+    if (!thread_.joinable())
+        return closed_;
+    Shared &s = *shared_;
+    {
+        std::unique_lock lock(s.mutex);
+        s.quit = true;
+        s.changed.notify_all();
+        closed_ = s.changed.wait_for(lock, grace, [&s] { return s.finished; });
+    }
+    if (closed_)
+        thread_.join();
+    else
+        thread_.detach();
+    return closed_;
 }
 
 } // namespace quorvex

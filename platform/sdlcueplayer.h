@@ -2,11 +2,13 @@
 
 #include "cueplayer.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-struct Mix_Chunk;
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace quorvex {
 
@@ -16,34 +18,64 @@ namespace quorvex {
 QString findCueFile(const QString &fileName, const QStringList &folders);
 
 // Plays cues through SDL_mixer on a single channel, so a new cue always
-// replaces the one sounding. Without a usable sound device the player stays
-// silent for the whole session. For the UI thread only.
+// replaces the one sounding.
+//
+// Everything that talks to the sound server happens on a thread of the
+// player's own: opening the device, decoding the cues, starting each cue and
+// closing the device. A sound server that hangs (a lost Bluetooth headset, a
+// suspended session) can hold that thread for as long as it likes; the user
+// interface never waits for it. Until the device is open, cues are skipped;
+// without a usable device the player stays silent for the whole session.
+//
+// One player at a time: SDL_mixer's state is global. Made and ended on one
+// thread, the user-interface thread in the program.
 class SdlCuePlayer final : public CuePlayer {
 public:
-    explicit SdlCuePlayer(QStringList searchFolders);
+    enum class State {
+        Opening, // the thread is opening the device and decoding the cues
+        Ready,   // cues are played
+        Silent,  // no device could be opened; play() does nothing
+        Closed,  // shutDown() has finished
+    };
+
+    // Returns at once. `cues` are decoded as soon as the device is open, so
+    // that playing one is only a hand-over to the mixer. `driver` names the
+    // SDL audio driver to use; empty leaves the choice to SDL.
+    SdlCuePlayer(QStringList searchFolders, QStringList cues, QByteArray driver = {});
+    // Shuts down with the default grace, if shutDown() was not called.
     ~SdlCuePlayer() override;
 
     SdlCuePlayer(const SdlCuePlayer &) = delete;
     SdlCuePlayer &operator=(const SdlCuePlayer &) = delete;
 
+    // Asks the player's thread to start the cue and returns: never waits.
+    // Skipped unless the player is Ready.
     void play(const QString &fileName) override;
 
-    // Decodes a cue without sounding it. The first play() of a cue otherwise
-    // pays for its decoding and resampling, a few milliseconds; preloading
-    // the cues at start-up leaves play() only the hand-over to the mixer.
-    void preload(const QString &fileName);
+    State state() const;
 
-    // False when no sound device could be opened; play() then does nothing.
-    bool isEnabled() const { return audioOpen_; }
+    // Waits until the device is open, or has failed to open, and every cue
+    // asked for so far has been started. For tests and measurements: the
+    // program never waits for its sound. False if that took longer.
+    bool waitUntilSettled(std::chrono::milliseconds timeout);
+
+    // Stops the sound and closes the device, waiting at most `grace` for the
+    // player's thread to finish. True when it did; false when the thread is
+    // stuck in the sound server and has been left behind, holding what it
+    // uses, in which case the process should end with _exit() rather than
+    // run its exit handlers beside it.
+    bool shutDown(std::chrono::milliseconds grace = kDefaultGrace);
+
+    // Long enough for any working server to let go of the device (a few
+    // milliseconds), short enough that ending the program feels immediate.
+    static constexpr std::chrono::milliseconds kDefaultGrace{300};
 
 private:
-    Mix_Chunk *chunkFor(const QString &fileName);
-
-    QStringList searchFolders_;
-    // nullptr records a cue that could not be found or decoded, so it is
-    // not looked for again.
-    QHash<QString, Mix_Chunk *> chunks_;
-    bool audioOpen_ = false;
+    struct Shared;
+    class Worker;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+    bool closed_ = false;
 };
 
 } // namespace quorvex

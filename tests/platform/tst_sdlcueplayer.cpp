@@ -97,6 +97,16 @@ bool channelPlaying()
     return Mix_Playing(0) != 0;
 }
 
+using std::chrono::milliseconds;
+
+// Far more than a working device needs to open, or a cue to start.
+constexpr milliseconds kSettleBound{10'000};
+
+const QStringList shippedCues = {"pinpon.wav", "endpinpon.wav", "logoff.wav"};
+
+// A player whose device has been opened, or has failed to open.
+#define SETTLE(player) QVERIFY((player).waitUntilSettled(kSettleBound))
+
 // A generous bound: a cue that is not handed over within it would be felt as
 // a stall of the program, however rare.
 constexpr qint64 kPlayBoundNs = 50'000'000;
@@ -436,6 +446,8 @@ private slots:
     void playerWithoutAudioDoesNothing();
     void soundServerLostMidSession_data();
     void soundServerLostMidSession();
+    void frozenServerHoldsOnlyThePlayersThread_data();
+    void frozenServerHoldsOnlyThePlayersThread();
 };
 
 void TestSdlCuePlayer::initTestCase()
@@ -540,31 +552,39 @@ void TestSdlCuePlayer::newCueReplacesSoundingOne()
 {
     QElapsedTimer timer;
     timer.start();
-    {
-        SdlCuePlayer player({soundsDir});
-        qInfo("construction: %.0f us", microseconds(timer));
-        QVERIFY(player.isEnabled());
-        QCOMPARE(Mix_AllocateChannels(-1), 1);
+    SdlCuePlayer player({soundsDir}, shippedCues);
+    qInfo("construction: %.0f us", microseconds(timer));
+    SETTLE(player);
+    qInfo("device open and cues decoded after %.0f us", microseconds(timer));
+    QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
+    QCOMPARE(Mix_AllocateChannels(-1), 1);
 
-        timer.start();
-        player.play("pinpon.wav");
-        qInfo("first play of pinpon.wav: %.0f us", microseconds(timer));
-        QVERIFY(channelPlaying());
-        Mix_Chunk *first = Mix_GetChunk(0);
+    timer.start();
+    player.play("pinpon.wav");
+    qInfo("play of pinpon.wav: %.0f us", microseconds(timer));
+    SETTLE(player);
+    qInfo("pinpon.wav sounding after %.0f us", microseconds(timer));
+    QVERIFY(channelPlaying());
+    Mix_Chunk *first = Mix_GetChunk(0);
 
-        player.play("endpinpon.wav");
-        QVERIFY(channelPlaying());
-        QVERIFY(Mix_GetChunk(0) != first);
+    player.play("endpinpon.wav");
+    SETTLE(player);
+    QVERIFY(channelPlaying());
+    QVERIFY(Mix_GetChunk(0) != first);
 
-        timer.start();
-        player.play("pinpon.wav");
-        qInfo("repeated play of pinpon.wav: %.0f us", microseconds(timer));
-        QVERIFY(channelPlaying());
-        QCOMPARE(Mix_GetChunk(0), first);
-        timer.start();
-    }
-    qInfo("destruction: %.0f us", microseconds(timer));
+    player.play("pinpon.wav");
+    SETTLE(player);
+    QVERIFY(channelPlaying());
+    QCOMPARE(Mix_GetChunk(0), first);
+
+    timer.start();
+    QVERIFY(player.shutDown());
+    qInfo("shut down: %.0f us", microseconds(timer));
+    QCOMPARE(player.state(), SdlCuePlayer::State::Closed);
     QCOMPARE(SDL_WasInit(SDL_INIT_AUDIO), Uint32(0));
+    QCOMPARE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    // Nothing sounds after the end, whoever asks.
+    player.play("pinpon.wav");
     QCOMPARE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
 }
 
@@ -626,9 +646,13 @@ void TestSdlCuePlayer::unplayableCueIsSkipped()
 
     TerminalOutput output;
     QVERIFY(output.isCapturing());
-    SdlCuePlayer player({work.path(), soundsDir});
-    QVERIFY(player.isEnabled());
+    // Made after any capabilities are dropped: its thread, which opens the
+    // files, inherits them.
+    SdlCuePlayer player({work.path(), soundsDir}, {"pinpon.wav"});
+    SETTLE(player);
+    QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
     player.play("pinpon.wav");
+    SETTLE(player);
     QVERIFY(channelPlaying());
 
     qint64 took[2] = {};
@@ -638,6 +662,7 @@ void TestSdlCuePlayer::unplayableCueIsSkipped()
         timer.start();
         player.play(name);
         took[attempt] = timer.nsecsElapsed();
+        SETTLE(player);
         playing[attempt] = channelPlaying();
     }
     const QStringList printed = output.finish();
@@ -672,13 +697,14 @@ void TestSdlCuePlayer::firstOutcomeIsKept()
     if (presentAtFirst)
         QVERIFY(writeAll(path, cue));
 
-    SdlCuePlayer player({work.path()});
-    QVERIFY(player.isEnabled());
+    SdlCuePlayer player({work.path()}, preloaded ? QStringList{"cue.wav"} : QStringList{});
+    SETTLE(player);
+    QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
     if (preloaded) {
-        player.preload("cue.wav");
         QVERIFY(!channelPlaying());
     } else {
         player.play("cue.wav");
+        SETTLE(player);
         QCOMPARE(channelPlaying(), presentAtFirst);
     }
 
@@ -686,10 +712,8 @@ void TestSdlCuePlayer::firstOutcomeIsKept()
         QVERIFY(QFile::remove(path));
     else
         QVERIFY(writeAll(path, cue));
-    QElapsedTimer timer;
-    timer.start();
     player.play("cue.wav");
-    qInfo("play after the first outcome: %.0f us", microseconds(timer));
+    SETTLE(player);
     QCOMPARE(channelPlaying(), presentAtFirst);
 }
 
@@ -705,8 +729,9 @@ void TestSdlCuePlayer::signalsStayWithProgram()
         QCOMPARE(sigaction(number, &plain, &saved), 0);
         const auto restore = qScopeGuard([&] { sigaction(number, &saved, nullptr); });
 
-        SdlCuePlayer player({soundsDir});
-        QVERIFY(player.isEnabled());
+        SdlCuePlayer player({soundsDir}, {});
+        SETTLE(player);
+        QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
         struct sigaction now = {};
         QCOMPARE(sigaction(number, nullptr, &now), 0);
         QVERIFY2(now.sa_handler == SIG_DFL, qPrintable(QString::number(number)));
@@ -758,9 +783,10 @@ void TestSdlCuePlayer::playerWithoutAudioDoesNothing()
     QVERIFY(output.isCapturing());
     QElapsedTimer timer;
     timer.start();
-    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir});
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir}, shippedCues);
     const qint64 construction = timer.nsecsElapsed();
-    const bool enabled = player->isEnabled();
+    SETTLE(*player);
+    const SdlCuePlayer::State state = player->state();
     const Uint32 initialised = SDL_WasInit(SDL_INIT_AUDIO);
 
     timer.start();
@@ -771,7 +797,7 @@ void TestSdlCuePlayer::playerWithoutAudioDoesNothing()
     const QStringList printed = output.finish();
 
     qInfo("construction %.0f us, play %.0f us", construction / 1000.0, played / 1000.0);
-    QVERIFY(!enabled);
+    QCOMPARE(state, SdlCuePlayer::State::Silent);
     // Nothing was opened behind the failed start.
     QCOMPARE(initialised, Uint32(0));
     QCOMPARE(mixerOpen, 0);
@@ -801,10 +827,12 @@ void TestSdlCuePlayer::soundServerLostMidSession()
 
     TerminalOutput output;
     QVERIFY(output.isCapturing());
-    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir});
-    QVERIFY2(player->isEnabled(), qPrintable(server.log()));
-    player->preload("pinpon.wav");
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir},
+                                       QStringList{"pinpon.wav"});
+    SETTLE(*player);
+    QVERIFY2(player->state() == SdlCuePlayer::State::Ready, qPrintable(server.log()));
     player->play("pinpon.wav");
+    SETTLE(*player);
     QVERIFY(channelPlaying());
     // Let the stream run before it is taken away.
     QTest::qSleep(300);
@@ -848,8 +876,9 @@ void TestSdlCuePlayer::soundServerLostMidSession()
     server.kill();
     QElapsedTimer timer;
     timer.start();
-    player.reset();
+    QVERIFY(player->shutDown(milliseconds(5000)));
     const qint64 destruction = timer.nsecsElapsed();
+    player.reset();
     const QStringList printed = output.finish();
 
     for (int i = 0; i < took.size(); ++i) {
@@ -858,6 +887,80 @@ void TestSdlCuePlayer::soundServerLostMidSession()
     }
     qInfo("destruction: %.0f us", destruction / 1000.0);
     QVERIFY2(destruction < 5'000'000'000, qPrintable(QString::number(destruction)));
+    QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
+}
+
+void TestSdlCuePlayer::frozenServerHoldsOnlyThePlayersThread_data()
+{
+    // What follows the freeze: the server answers again, or the player is
+    // shut down while it still does not.
+    QTest::addColumn<bool>("thaw");
+    QTest::newRow("server answers again") << true;
+    QTest::newRow("shut down while frozen") << false;
+}
+
+void TestSdlCuePlayer::frozenServerHoldsOnlyThePlayersThread()
+{
+    QFETCH(bool, thaw);
+
+    if (PrivateSoundServer::program().isEmpty())
+        QSKIP("pulseaudio is not installed");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    PrivateSoundServer server(scratch.path());
+    const QString failure = server.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const EnvironmentOverride override(server.clientEnvironment());
+    // However the test ends, the server must not stay stopped.
+    const auto noServer = qScopeGuard([&server] { server.kill(); });
+    QVERIFY(server.signal(SIGSTOP));
+
+    TerminalOutput output;
+    QVERIFY(output.isCapturing());
+    QElapsedTimer timer;
+    timer.start();
+    SdlCuePlayer player({soundsDir}, shippedCues, "pulseaudio");
+    const qint64 construction = timer.nsecsElapsed();
+    // Long enough for the connection to be made and its answer awaited.
+    QTest::qSleep(300);
+    const SdlCuePlayer::State whileFrozen = player.state();
+    timer.start();
+    player.play("pinpon.wav");
+    const qint64 played = timer.nsecsElapsed();
+
+    qInfo("construction %.0f us, play %.0f us", construction / 1000.0, played / 1000.0);
+    QVERIFY2(construction < kPlayBoundNs, qPrintable(QString::number(construction)));
+    QVERIFY2(played < kPlayBoundNs, qPrintable(QString::number(played)));
+    QCOMPARE(whileFrozen, SdlCuePlayer::State::Opening);
+
+    if (thaw) {
+        QVERIFY(server.signal(SIGCONT));
+        SETTLE(player);
+        QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
+        // The cue asked for while the device was opening was dropped, not
+        // kept to sound late.
+        QVERIFY(!channelPlaying());
+        player.play("logoff.wav");
+        SETTLE(player);
+        QVERIFY(channelPlaying());
+        // A server just woken takes its time to let go of the stream (1.7 s
+        // measured); the player waits for it when asked to.
+        QVERIFY(player.shutDown(kSettleBound));
+    } else {
+        timer.start();
+        const bool closed = player.shutDown(milliseconds(300));
+        const qint64 waited = timer.nsecsElapsed();
+        QVERIFY(!closed);
+        QVERIFY2(waited < 1'000'000'000, qPrintable(QString::number(waited)));
+        // The thread left behind finishes by itself once the server lets
+        // go; later tests need SDL to themselves again.
+        server.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(player.state() == SdlCuePlayer::State::Silent ||
+                                     player.state() == SdlCuePlayer::State::Closed,
+                                 kSettleBound.count());
+    }
+    QCOMPARE(SDL_WasInit(SDL_INIT_AUDIO), Uint32(0));
+    const QStringList printed = output.finish();
     QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
 }
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace quorvex {
+
+// How the program meets the user's session: which runtime folder, session
+// bus and sound server the libraries below it may use. The libraries decide
+// this for themselves otherwise, and where the session lacks something they
+// make up for it: libdbus starts `dbus-launch` when it finds no session bus,
+// and libpulse makes folders in the home and in /tmp and may start a sound
+// server of its own. This program starts nothing and writes nothing, so it
+// settles each of these before any library looks.
+//
+// Made from the environment and a few stat() calls only: nothing here
+// connects to anything or waits.
+struct SessionPlan {
+    // XDG_RUNTIME_DIR names a folder owned by this user with mode 0700, as
+    // a login session provides. Qt 6.4 looks for a sandbox marker there
+    // whatever the program does, and without one it makes its fallback,
+    // /tmp/runtime-$USER, and warns about it on standard error; the folder
+    // cannot be avoided, the warning is dropped.
+    bool runtimeFolderUsable = false;
+
+    // What to set DBUS_SESSION_BUS_ADDRESS to; empty to leave it alone.
+    // Only set where there is no session bus at all, to an address that
+    // fails at once instead of autolaunching one.
+    QByteArray sessionBusAddress;
+
+    // Cues go only to a server that speaks the PulseAudio protocol
+    // (PulseAudio itself, or PipeWire's pipewire-pulse), found by its socket
+    // up front; pointing libpulse at it keeps libpulse from searching, making
+    // folders or spawning a server. Empty when the user set PULSE_SERVER.
+    QByteArray pulseServer;
+
+    // What to set PULSE_COOKIE to; empty to leave it alone. libpulse creates
+    // a cookie file in the home when it finds none. A server that checks
+    // cookies has written one; the others (pipewire-pulse, a server that
+    // knows the user by the socket's credentials) take any, so where none
+    // exists libpulse reads one from /dev/zero instead.
+    QByteArray pulseCookie;
+
+    // The SDL audio driver to use; empty when the user chose one through
+    // SDL_AUDIODRIVER, which then holds as it is.
+    QByteArray audioDriver;
+
+    // False when no sound server was found: the program stays silent.
+    bool soundAvailable = false;
+};
+
+// `environment` returns a variable's value, or a null QByteArray when the
+// variable is not set.
+using EnvironmentLookup = std::function<QByteArray(const char *name)>;
+
+SessionPlan planSession(const EnvironmentLookup &environment);
+
+// The plan for this process's own environment.
+SessionPlan planSession();
+
+// Sets the variables the plan names and, without a runtime folder, drops
+// Qt's warnings about it. Call before the QApplication is made and before
+// any thread starts: setenv is not safe beside threads that read the
+// environment.
+void applySessionPlan(const SessionPlan &plan);
+
+} // namespace quorvex
