@@ -113,8 +113,8 @@ def why_not_testable(kind=None):
     if kind is not None and others:
         return True, "%s is not installed (no %s); this machine has %s" % (
             kind, ", ".join(missing_programs(kind)), " and ".join(others))
-    return False, ("no sound server is installed (neither pipewire, wireplumber and "
-                   "pipewire-pulse, nor pulseaudio); the tests' set-up installs one")
+    return False, ("no sound server is installed (%s); the tests' set-up installs one"
+                   % "; ".join("%s lacks %s" % (k, ", ".join(missing_programs(k))) for k in KINDS))
 
 
 def _die_with_parent():
@@ -179,8 +179,7 @@ class SoundServer:
         Unavailable when its kind is not installed, Fault when it would not
         start (and then leaves nothing running)."""
         if self.kind is None:
-            raise Unavailable("no sound server is installed (neither pipewire, wireplumber "
-                              "and pipewire-pulse, nor pulseaudio)")
+            raise Unavailable(why_not_testable()[1])
         missing = missing_programs(self.kind)
         if missing:
             raise Unavailable("%s is not installed (no %s)" % (self.kind, ", ".join(missing)))
@@ -355,6 +354,24 @@ pulse.cmd = [
 
     def pids_to_freeze(self):
         return [p.pid for p in self.socket_servers()]
+
+    def connections(self):
+        """How many connections clients have made to the PulseAudio socket
+        and not yet seen closed by the server: those it serves and those
+        still waiting, on a frozen server, to be accepted."""
+        ending = " " + self.socket
+        try:
+            with open("/proc/net/unix") as f:
+                # The listening socket bears the path, and so does the
+                # server's end of each connection, accepted or not.
+                return sum(1 for line in f if line.rstrip("\n").endswith(ending)) - 1
+        except OSError:
+            return 0
+
+    def is_frozen(self):
+        """Whether every process serving the socket is stopped now."""
+        states = [_proc_stat(p.pid) for p in self.socket_servers()]
+        return bool(states) and all(s is not None and s[1] in ("T", "t") for s in states)
 
     # -- what a test does to it ------------------------------------------
 
