@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""A sound server that stopped answering never holds the program.
+
+    test_frozen_server.py [--kind pipewire|pulseaudio] PROGRAM
+
+Starts Xvfb and, for each case below, a sound server of its own
+(tests/support/soundserver.py: the machine's kind unless --kind names one)
+and PROGRAM as its client, and freezes the server with SIGSTOP, as a hung
+server (a lost Bluetooth headset, a suspended session) behaves: it still
+takes connections but answers nothing. Frozen before the program starts,
+the help window must come within START_BOUND_S, as with no sound server at
+all; frozen in the middle of a session, once a cue has been heard, the
+program must carry on. Either way the program stays usable (閉じる, then
+実験 with the default answers, and the run ends), and 終了 answered Yes, or
+the window system's close of either window, ends the process within
+END_BOUND_S, with exit status 0.
+
+Exits 0 on success, 1 on a fault, 77 (skipped) only when Xvfb cannot run
+at all or the kind asked for is not installed while another kind is. With
+no sound server installed at all it fails: set-up installs one.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path[:0] = [os.path.join(TESTS, "support"), os.path.join(TESTS, "x11")]
+import soundserver  # noqa: E402
+try:
+    import x11session  # noqa: E402
+    from x11session import (EXIT_BUTTON, EXPERIMENT_BUTTON, EXPERIMENTS_TITLE,  # noqa: E402
+                            HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE, POINTS_TITLE,
+                            QUIT_TITLE, STOP_BUTTON, Fault)
+    from Xlib import X, error as xerror  # noqa: E402
+except ImportError as e:  # a missing dependency is a fault, not a skip
+    print("FAIL: python3-xlib is needed: %s" % e)
+    sys.exit(1)
+
+SKIP = 77
+
+# What the issue asks: the first window about as soon as with no sound
+# server (the old program took 20 to 60 s; this bound is generous), and the
+# end within half a second of the user's request.
+START_BOUND_S = 5.0
+END_BOUND_S = 0.5
+# How long a window or box may take to come once asked for; a program held
+# by the server would not show it at all.
+WINDOW_DEADLINE_S = 5
+RUN_DEADLINE_S = 60
+SOUND_DEADLINE_S = 2
+# Long enough for the client library's buffers to run dry, so that the
+# audio thread is waiting on the frozen server when the program is ended.
+RUN_DRY_S = 0.3
+SOUND_LEVEL = 300
+POLL_S = 0.01
+
+BEFORE_START, AFTER_A_CUE = "before start", "after a cue"
+EXIT_AND_YES, CLOSE_MAIN, CLOSE_HELP = "終了 and Yes", "close of the main window", "close of the help window"
+
+# (name, when the server is frozen, how the program is ended)
+CASES = [
+    ("frozen before start, 終了 and Yes", BEFORE_START, EXIT_AND_YES),
+    ("frozen before start, the window system closes the main window", BEFORE_START, CLOSE_MAIN),
+    ("frozen before start, the window system closes the help window", BEFORE_START, CLOSE_HELP),
+    ("frozen after a cue, 終了 and Yes", AFTER_A_CUE, EXIT_AND_YES),
+    ("frozen after a cue, the window system closes the main window", AFTER_A_CUE, CLOSE_MAIN),
+]
+
+
+class Session:
+    """One program, as a user meets it on the screen."""
+
+    def __init__(self, screen, program, server, name):
+        self.screen = screen
+        self.program = program
+        self.server = server
+        self.name = name
+
+    def fault(self, text):
+        return Fault("%s: %s" % (self.name, text))
+
+    def check_running(self):
+        code = self.program.poll()
+        if code is not None:
+            raise self.fault("the program ended early, with exit status %d" % code)
+
+    def wait_for(self, what, condition, deadline_s):
+        deadline = time.monotonic() + deadline_s
+        while time.monotonic() < deadline:
+            self.check_running()
+            found = condition()
+            if found:
+                return found
+            time.sleep(POLL_S)
+        raise self.fault("%s, not within %g s; shown:\n%s"
+                         % (what, deadline_s, x11session.describe(self.screen.shown())))
+
+    def wait_for_top(self, title, alone=True):
+        """The window titled `title` once it is shown on top, and, with
+        `alone`, the only one shown."""
+        def found():
+            shown = self.screen.shown()  # bottom to top
+            if shown and shown[-1]["title"] == title and (not alone or len(shown) == 1):
+                return shown[-1]
+            return None
+        return self.wait_for("expected the window %r on top" % title, found, WINDOW_DEADLINE_S)
+
+    def click(self, window, button):
+        left, top, right, bottom = button
+        x0, y0, _, _ = self.screen.geometry(window["window"])
+        self.screen.click(x0 + (left + right) // 2, y0 + (top + bottom) // 2)
+
+    def press_return_in(self, box):
+        """Return in `box`, as a user would give its default answer."""
+        x, y, width, height = box["geometry"]
+        # With no window manager, the keyboard follows the pointer.
+        self.screen.point_at(x + width // 2, y + height // 2)
+        box["window"].set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.screen.d.sync()
+        self.screen.key("Return")
+
+    def buttons(self, main):
+        """How 中止 and 実験 look; they change between idle and running."""
+        return tuple(self.screen.pixels(main["window"], b) for b in (STOP_BUTTON, EXPERIMENT_BUTTON))
+
+    def run(self, main, idle, heard_after=None):
+        """実験 with the default answers, until the run has ended. With
+        `heard_after` (samples recorded before), the cue 実験 plays must
+        reach the sink."""
+        clicked = time.monotonic()
+        self.click(main, EXPERIMENT_BUTTON)
+        box = self.wait_for_top(EXPERIMENTS_TITLE, alone=False)
+        print("   %s: the first box came %.0f ms after 実験"
+              % (self.name, (time.monotonic() - clicked) * 1000))
+        if heard_after is not None:
+            def heard():
+                samples, _ = self.server.recording()
+                return any(abs(v) > SOUND_LEVEL for v in samples[heard_after:])
+            self.wait_for("expected the cue of 実験 in the sink", heard, SOUND_DEADLINE_S)
+            print("   %s: the cue of 実験 was heard" % self.name)
+        self.wait_for("中止 and 実験 should change when a run starts", lambda: all(
+            now != before for now, before in zip(self.buttons(main), idle)), WINDOW_DEADLINE_S)
+        self.press_return_in(box)
+        self.press_return_in(self.wait_for_top(POINTS_TITLE, alone=False))
+        started = time.monotonic()
+        self.wait_for_top(MAIN_TITLE)
+        self.wait_for("the run should end", lambda: self.buttons(main) == idle, RUN_DEADLINE_S)
+        print("   %s: the run ended %.1f s after the answers" % (self.name, time.monotonic() - started))
+
+    def end(self, how, window):
+        """Ends the program as `how` says; returns the seconds from the
+        user's last action to the end of the process."""
+        if how == EXIT_AND_YES:
+            self.click(window, EXIT_BUTTON)
+            question = self.wait_for_top(QUIT_TITLE, alone=False)
+            self.press_return_in(question)  # Yes is the default
+        else:
+            self.screen.request_close(window["window"])
+        asked = time.monotonic()
+        try:
+            code = self.program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise self.fault("the program was still running 10 s after the %s" % how)
+        took = time.monotonic() - asked
+        if code != 0:
+            raise self.fault("the program ended with exit status %d after the %s" % (code, how))
+        return took
+
+
+def run_case(name, frozen, how, kind, program_path, display, screen, work):
+    server = soundserver.SoundServer(os.path.join(work, "server"), kind, record=frozen == AFTER_A_CUE)
+    log_path = os.path.join(work, "program.log")
+    program = None
+    passed = False
+    try:
+        server.start()
+        if frozen == BEFORE_START:
+            server.freeze()
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("PULSE_", "SDL_")) and k != "WAYLAND_DISPLAY"}
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env.update(server.client_environment())
+        env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime,
+                    "LC_ALL": "C.UTF-8"})
+        with open(log_path, "wb") as log:
+            launched = time.monotonic()
+            program = subprocess.Popen([program_path], cwd=work, env=env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        s = Session(screen, program, server, name)
+
+        help_window = s.wait_for_top(HELP_TITLE)
+        came = time.monotonic() - launched
+        print("   %s: the help window came %.2f s after launch" % (name, came))
+        if frozen == BEFORE_START and came > START_BOUND_S:
+            raise s.fault("the help window came %.1f s after launch, over %g s"
+                          % (came, START_BOUND_S))
+        last = help_window
+        if how != CLOSE_HELP:
+            s.click(help_window, HELP_CLOSE_BUTTON)
+            main = s.wait_for_top(MAIN_TITLE)
+            time.sleep(0.5)  # fully drawn before its idle look is taken
+            idle = s.buttons(main)
+            if frozen == AFTER_A_CUE:
+                s.run(main, idle, heard_after=len(server.recording()[0]))
+                server.freeze()
+                time.sleep(RUN_DRY_S)
+            s.run(main, idle)
+            last = main
+
+        # Otherwise the program would not have waited on anything.
+        if server.connections() < 1:
+            raise s.fault("the program never connected to the sound server")
+        if not server.is_frozen():
+            raise s.fault("the sound server is not frozen any more")
+        took = s.end(how, last)
+        print("   %s: the process ended %.0f ms after the %s" % (name, took * 1000, how))
+        if took > END_BOUND_S:
+            raise s.fault("the process ended %.2f s after the %s, over %g s"
+                          % (took, how, END_BOUND_S))
+        print("ok: %s" % name)
+        passed = True
+    finally:
+        x11session.stop(program)
+        leftovers = server.stop()
+        if not passed:
+            x11session.print_outputs([("program", log_path)] + server.log_paths())
+        if leftovers:
+            raise Fault("%s: the sound server left processes behind: %s" % (name, leftovers))
+
+
+def main():
+    args = sys.argv[1:]
+    kind = None
+    if args[:1] == ["--kind"] and len(args) > 1:
+        kind, args = args[1], args[2:]
+    if len(args) != 1 or kind not in (None,) + soundserver.KINDS:
+        print(__doc__.strip())
+        return 2
+    program_path = os.path.abspath(args[0])
+    if not os.access(program_path, os.X_OK):
+        print("FAIL: no program at %s" % program_path)
+        return 1
+    untestable = soundserver.why_not_testable(kind)
+    if untestable is not None:
+        skip, reason = untestable
+        print("%s: %s" % ("SKIP" if skip else "FAIL", reason))
+        return SKIP if skip else 1
+    kind = kind or soundserver.default_kind()
+    # A test runner's stop request still takes everything down with it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+
+    work = tempfile.mkdtemp(prefix="quorvex-frozen-")
+    xvfb_log_path = os.path.join(work, "xvfb.log")
+    xvfb = screen = None
+    failed = []
+    try:
+        with open(xvfb_log_path, "w+b") as xvfb_log:
+            xvfb, display = x11session.start_xvfb(xvfb_log)
+        if xvfb is None:
+            print("SKIP: %s" % display)
+            return SKIP
+        screen = x11session.Screen(display)
+        print("   a private %s for each case" % kind)
+        for number, (name, frozen, how) in enumerate(CASES):
+            case_work = os.path.join(work, "case%d" % number)
+            os.mkdir(case_work)
+            try:
+                run_case(name, frozen, how, kind, program_path, display, screen, case_work)
+            except (Fault, soundserver.Fault, soundserver.Unavailable, xerror.XError) as e:
+                print("FAIL: %s" % e)
+                failed.append(name)
+                # What a failed case left on the screen must not mislead the next.
+                time.sleep(0.5)
+    finally:
+        if screen is not None:
+            screen.d.close()
+        x11session.stop(xvfb)
+        if failed:
+            x11session.print_outputs([("Xvfb", xvfb_log_path)])
+        shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        print("FAIL: %d of %d cases failed: %s" % (len(failed), len(CASES), "; ".join(failed)))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
