@@ -120,6 +120,11 @@ public:
     // Runs on the player's thread. `shared` stays alive as long as either
     // side holds it, so a thread left behind still owns what it touches.
     static void run(const std::shared_ptr<Shared> &shared);
+
+private:
+    // Opens the device, plays what is asked for until told to quit, and
+    // closes it again; returns the state to end in.
+    static State serve(Shared &s);
 };
 
 struct SdlCuePlayer::Shared {
@@ -214,12 +219,18 @@ void closeDevice(QHash<QString, Mix_Chunk *> &chunks)
 
 void SdlCuePlayer::Worker::run(const std::shared_ptr<Shared> &shared)
 {
-    Shared &s = *shared;
     pthread_setname_np(pthread_self(), "quorvex-sound");
-    if (!openDevice(s.driver)) {
-        s.report(State::Silent, true);
-        return;
-    }
+    const State last = serve(*shared);
+    // SDL frees its data for a thread (its error text, among others) only
+    // for the threads it made itself.
+    SDL_TLSCleanup();
+    shared->report(last, true);
+}
+
+SdlCuePlayer::State SdlCuePlayer::Worker::serve(Shared &s)
+{
+    if (!openDevice(s.driver))
+        return State::Silent;
     for (const QString &cue : std::as_const(s.cues)) {
         if (s.quitting())
             break;
@@ -247,7 +258,7 @@ void SdlCuePlayer::Worker::run(const std::shared_ptr<Shared> &shared)
         s.changed.notify_all();
     }
     closeDevice(s.chunks);
-    s.report(State::Closed, true);
+    return State::Closed;
 }
 
 SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QStringList cues, QByteArray driver)
