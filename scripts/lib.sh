@@ -3,6 +3,7 @@
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$repo_root/build"
+script_name="./scripts/$(basename "$0")"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -12,18 +13,50 @@ as_root() {
     fi
 }
 
+is_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# packages_in FILE...: the package names listed in the files.
+packages_in() {
+    grep -h -v -e '^#' -e '^[[:space:]]*$' "$@"
+}
+
+# The tests' private sound server is of the kind the machine already runs.
+# pulseaudio conflicts with pipewire-audio and pipewire-alsa: installing it
+# on a PipeWire desktop (Debian 12's GNOME) would take away its sound and
+# the desktop's metapackages with it.
+sound_server_packages() {
+    if is_installed pipewire-audio || is_installed pipewire-pulse || is_installed pipewire-alsa; then
+        echo pipewire wireplumber pipewire-pulse
+    else
+        echo pulseaudio
+    fi
+}
+
+# install_missing_packages NAME...: installs those of the packages that are
+# not installed yet. apt-get may not remove or replace any package to make
+# room for them (--no-remove); where it would have to, it stops, and so does
+# the script.
 install_missing_packages() {
-    local wanted missing=()
-    wanted=$(grep -v -e '^#' -e '^[[:space:]]*$' "$repo_root/scripts/debian-packages")
-    for package in $wanted; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+    local package missing=()
+    for package in "$@"; do
+        is_installed "$package" || missing+=("$package")
     done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    [ ${#missing[@]} -gt 0 ] || return 0
+
+    echo "$script_name: installing the Debian packages ${missing[*]}"
+    if ! as_root apt-get update -q ||
+       ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+             --no-install-recommends --no-remove "${missing[@]}"; then
+        cat >&2 <<EOF
+
+$script_name: apt-get did not install ${missing[*]}; its own message above
+says why. It is never allowed to remove or replace a package of this machine
+to make room, so nothing was removed. Install these packages yourself,
+deciding what may go, then run $script_name again.
+EOF
+        exit 1
     fi
 }
 
