@@ -2,7 +2,6 @@
 # configure and build.
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir="$repo_root/build"
 script_name="./scripts/$(basename "$0")"
 
 as_root() {
@@ -60,10 +59,11 @@ EOF
     fi
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR TARGET [cmake options...]; TARGET "all" builds
+# everything the options enable.
 configure_and_build() {
-    local dir=$1
-    shift
+    local dir=$1 target=$2
+    shift 2
     cmake -S "$repo_root" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" --parallel
+    cmake --build "$dir" --parallel --target "$target"
 }
