@@ -4,19 +4,19 @@
 # steps must leave nothing in the build folder that its owner cannot
 # rewrite. Runs as root, playing the owner as "nobody"; skipped otherwise.
 #
-#   test_root_and_user.sh CMAKE GENERATOR SOURCE_DIR PROGRAM UNINSTALL_SCRIPT
+#   test_root_and_user.sh CMAKE GENERATOR SOURCE_DIR PROGRAM
 #
-# The owner's build folder is the same sources configured afresh by that
-# user, with PROGRAM (the one the build under test made) copied in rather
-# than compiled again: installing reads the build folder's install scripts,
-# which are what is tested here.
+# The owner's build folder is a copy of SOURCE_DIR configured afresh by
+# that user, with PROGRAM (the one the build under test made) copied in
+# rather than compiled again: installing reads the build folder's install
+# scripts, which are what is tested here, beside the copy's
+# scripts/uninstall.
 set -euo pipefail
 
 cmake=$1
 generator=$2
 source_dir=$3
 program=$4
-uninstall=$5
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: needs root, to install as root and then act as another user"
@@ -40,11 +40,12 @@ fail() {
 }
 
 # The sources may lie where the user cannot read them (a clone in /root),
-# so the user gets a copy, as if they had cloned them.
+# so the user gets a copy, as if they had cloned it.
 mkdir "$work/src" "$work/home" "$work/build" "$work/user-prefix"
 tar -C "$source_dir" --exclude=./.git --exclude=./build --exclude='./build-*' \
     --exclude=__pycache__ -cf - . | tar -C "$work/src" -xf -
 chown -R "$uid:$gid" "$work/src" "$work/home" "$work/build" "$work/user-prefix"
+uninstall="$work/src/scripts/uninstall"
 build="$work/build"
 if ! as_user "$cmake" -S "$work/src" -B "$build" -G "$generator" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1; then
     cat "$work/configure.log"
