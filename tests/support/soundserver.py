@@ -23,8 +23,8 @@ As a command line, for tests that are not written in Python:
     soundserver.py serve FOLDER [--kind auto|pipewire|pulseaudio]
     soundserver.py kinds
 
-`serve` starts a server in FOLDER (which must exist and be empty) and
-prints one fact a line, each a keyword, a space and a value:
+`serve` starts a server in FOLDER (made if missing; it must hold nothing
+of an earlier server) and prints one fact a line, each a keyword, a space and a value:
 
     kind pipewire                    the kind that was started
     socket /FOLDER/.../native        the PulseAudio-protocol socket
@@ -62,8 +62,8 @@ import time
 KINDS = ("pipewire", "pulseaudio")
 # The sink runs at the cues' own rate, so that a cue file is also the
 # template of what its samples look like in a recording. It has the two
-# channels the program plays in, as a mono sink would have them mixed into
-# one by rules of the server's own (PipeWire's add them up at 1/sqrt(2)).
+# channels the program plays in: a mono sink would have them mixed into one
+# by the server's own rules (PipeWire adds them, each at 1/sqrt(2)).
 RATE = 22050
 CHANNELS = 2
 START_DEADLINE_S = 15
@@ -115,6 +115,35 @@ def why_not_testable(kind=None):
             kind, ", ".join(missing_programs(kind)), " and ".join(others))
     return False, ("no sound server is installed (%s); the tests' set-up installs one"
                    % "; ".join("%s lacks %s" % (k, ", ".join(missing_programs(k))) for k in KINDS))
+
+
+def wait_for_exit(process, timeout):
+    """Waits up to `timeout` s for the subprocess.Popen `process` to end;
+    returns the monotonic time it ended, or None if it is still running.
+    A pidfd becomes readable the moment the last thread of the process is
+    gone, so the time is not rounded up to a polling step, as
+    Popen.wait(timeout) would round it by up to 50 ms."""
+    try:
+        pidfd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        pidfd = None  # an old kernel, or the process is reaped already
+    deadline = time.monotonic() + timeout
+    try:
+        while process.poll() is None:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            if pidfd is not None:
+                if select.select([pidfd], [], [], left)[0]:
+                    ended = time.monotonic()
+                    process.wait()
+                    return ended
+            else:
+                time.sleep(min(left, 0.001))
+        return time.monotonic()
+    finally:
+        if pidfd is not None:
+            os.close(pidfd)
 
 
 def _die_with_parent():
@@ -277,12 +306,27 @@ pulse.cmd = [
 """ % (self.fifo, RATE, CHANNELS),
             # No device of the machine: a private server must neither take
             # the user's sound card or headset nor make a sound through it.
-            ("wireplumber", "main.lua.d", "51-quorvex-test-no-devices.lua"):
+            # Read last before the monitors start, after any setting of the
+            # machine's own; WirePlumber 0.4 reads the Lua files, later
+            # versions the profile.
+            ("wireplumber", "main.lua.d", "89-quorvex-test-no-devices.lua"):
                 "alsa_monitor.enabled = false\n"
                 "v4l2_monitor.enabled = false\n"
                 "libcamera_monitor.enabled = false\n",
-            ("wireplumber", "bluetooth.lua.d", "51-quorvex-test-no-devices.lua"):
+            ("wireplumber", "bluetooth.lua.d", "89-quorvex-test-no-devices.lua"):
                 "bluez_monitor.enabled = false\n",
+            ("wireplumber", "wireplumber.conf.d", "89-quorvex-test-no-devices.conf"): """
+wireplumber.profiles = {
+    main = {
+        monitor.alsa = disabled
+        monitor.alsa-midi = disabled
+        monitor.bluez = disabled
+        monitor.bluez-midi = disabled
+        monitor.v4l2 = disabled
+        monitor.libcamera = disabled
+    }
+}
+""",
         }
         for parts, text in fragments.items():
             path = os.path.join(config, *parts)
