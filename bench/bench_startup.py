@@ -101,8 +101,10 @@ class Launch:
         self.screen.d.sync()
         self.screen.key("Return")
         answered = time.monotonic()
-        self.program.wait(timeout=DEADLINE_S)
-        return time.monotonic() - answered
+        ended = soundserver.wait_for_exit(self.program, DEADLINE_S)
+        if ended is None:
+            raise RuntimeError("the program did not end within %d s of Yes" % DEADLINE_S)
+        return ended - answered
 
     def close(self):
         self.screen.root.change_attributes(event_mask=X.NoEventMask)

@@ -124,6 +124,10 @@ class Session:
         self.screen.d.sync()
         self.screen.key("Return")
 
+    def whole(self, window):
+        _, _, width, height = window["geometry"]
+        return self.screen.pixels(window["window"], (0, 0, width, height))
+
     def buttons(self, main):
         """How 中止 and 実験 look; they change between idle and running."""
         return tuple(self.screen.pixels(main["window"], b) for b in (STOP_BUTTON, EXPERIMENT_BUTTON))
@@ -132,6 +136,7 @@ class Session:
         """実験 with the default answers, until the run has ended. With
         `heard_after` (samples recorded before), the cue 実験 plays must
         reach the sink."""
+        before = self.whole(main)
         clicked = time.monotonic()
         self.click(main, EXPERIMENT_BUTTON)
         box = self.wait_for_top(EXPERIMENTS_TITLE, alone=False)
@@ -150,6 +155,9 @@ class Session:
         started = time.monotonic()
         self.wait_for_top(MAIN_TITLE)
         self.wait_for("the run should end", lambda: self.buttons(main) == idle, RUN_DEADLINE_S)
+        # Its dots and its estimate show: it ran, rather than stopped at once.
+        if self.whole(main) == before:
+            raise self.fault("the run ended with the main window as it was before 実験")
         print("   %s: the run ended %.1f s after the answers" % (self.name, time.monotonic() - started))
 
     def end(self, how, window):
@@ -162,11 +170,11 @@ class Session:
         else:
             self.screen.request_close(window["window"])
         asked = time.monotonic()
-        try:
-            code = self.program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
+        ended = soundserver.wait_for_exit(self.program, 10)
+        if ended is None:
             raise self.fault("the program was still running 10 s after the %s" % how)
-        took = time.monotonic() - asked
+        took = ended - asked
+        code = self.program.returncode
         if code != 0:
             raise self.fault("the program ended with exit status %d after the %s" % (code, how))
         return took
