@@ -192,7 +192,6 @@ class SoundServer:
         self.processes = []  # (name, Popen), in the order started
         self.socket = None
         self.started_s = None
-        self.frozen = False
         self._group = None
         self._fd = None
         self._chunks = []  # (arrival time, bytes)
@@ -429,7 +428,6 @@ wireplumber.profiles = {
         connections, as the kernel does that, but answers nothing, so that
         a client waits, as on a hung server."""
         self._signal(signal.SIGSTOP)
-        self.frozen = True
         # SIGSTOP is delivered asynchronously; return once it has taken.
         deadline = time.monotonic() + 5
         for process in self.socket_servers():
@@ -441,7 +439,6 @@ wireplumber.profiles = {
 
     def thaw(self):
         self._signal(signal.SIGCONT)
-        self.frozen = False
 
     def kill(self):
         """The socket's server dies at once, as in a crash."""
