@@ -132,6 +132,12 @@ class Screen:
     def shown(self):
         return [w for w in self.top_levels() if w["viewable"]]
 
+    def focus(self):
+        """The id of the window that has the keyboard focus; None when no
+        client's window has it (None, PointerRoot or the root itself)."""
+        window_id = getattr(self.d.get_input_focus().focus, "id", None)
+        return None if window_id == self.root.id else window_id
+
     def exists_viewable(self, window_id):
         try:
             window = self.d.create_resource_object("window", window_id)
