@@ -128,8 +128,12 @@ SOUND_SERVER = "the sound server"
 
 def process_state(pid):
     """(name, state, parent) of a process; None once it is gone."""
+    return process_state_of("/proc/%d/stat" % pid)
+
+
+def process_state_of(path):
     try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
+        with open(path, "rb") as f:
             text = f.read().decode(errors="replace")
     except OSError:
         return None
@@ -181,8 +185,25 @@ def descendants(root):
     return found
 
 
+def thread_states(pid):
+    """The state of each thread of a process, as one string ("SSZ")."""
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return ""
+    found = (process_state_of("/proc/%d/task/%s/stat" % (pid, t)) for t in tasks)
+    return "".join(state[1] for state in found if state is not None)
+
+
+def runs(pid, path):
+    try:
+        return os.readlink("/proc/%d/exe" % pid) == path
+    except OSError:
+        return False
+
+
 def traced_by(tracer):
-    """(pid, name) of each process that `tracer` traces."""
+    """(pid, name and thread states) of each process `tracer` traces."""
     found = []
     for entry in os.listdir("/proc"):
         try:
@@ -191,7 +212,8 @@ def traced_by(tracer):
         except (OSError, ValueError):
             continue
         if status.get("TracerPid") == str(tracer):
-            found.append((int(entry), status.get("Name", "?")))
+            found.append((int(entry), "%s (threads %s)" % (status.get("Name", "?"),
+                                                           thread_states(int(entry)))))
     return found
 
 
@@ -260,14 +282,17 @@ class Program:
     """The program as a process, traced or not. Under strace the process
     is strace's child; strace ends only once every process it traces has."""
 
-    def __init__(self, argv, traced, **popen_args):
+    def __init__(self, argv, program_path, traced, **popen_args):
         self.traced = traced
         self.popen = subprocess.Popen(argv, start_new_session=True, **popen_args)
         self.pid = self.popen.pid
         if traced:
+            # The child that runs the program, once it does: strace forks a
+            # short-lived one of its own first, to try seccomp out.
             deadline = time.monotonic() + HELPER_DEADLINE_S
             while time.monotonic() < deadline:
-                children = [pid for pid, _, _ in descendants(self.popen.pid)]
+                children = [pid for pid, _, _ in descendants(self.popen.pid)
+                            if runs(pid, os.path.realpath(program_path))]
                 if children:
                     self.pid = children[0]
                     break
@@ -280,8 +305,9 @@ class Program:
     def running(self):
         if not self.traced:
             return self.popen.poll() is None
-        state = process_state(self.pid)
-        return state is not None and state[1] not in ("Z", "X")
+        # The first thread shows as a zombie as soon as it has ended, while
+        # the others may still run.
+        return any(state not in "ZX" for state in thread_states(self.pid))
 
     def wait_end(self, deadline_s):
         """The exit status, once the program has ended; None if it has not
@@ -840,9 +866,9 @@ def main():
         tracer = [] if untraced else ["strace", "-f", "-q", "-y", "-s", "4096", "--seccomp-bpf",
                                       "-o", trace_path, "-e", "trace=" + TRACED, "--"]
         with open(log_path, "wb") as log:
-            program = Program(tracer + user.prefix + [program_path], not untraced, cwd=cwd,
-                              env=dict(env, **{MARK: program_mark}), stdin=subprocess.DEVNULL, stdout=log,
-                              stderr=subprocess.STDOUT)
+            program = Program(tracer + user.prefix + [program_path], program_path, not untraced,
+                              cwd=cwd, env=dict(env, **{MARK: program_mark}),
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         print("   %s started%s on display %s, folder %s"
               % (program_path, "" if untraced else " under strace", display, work))
         (drive_whole if env_spec.whole_session else drive_short)(Session(screen, program))
