@@ -649,6 +649,9 @@ def check_trace(calls, cwd, provided, allowed_connects, fontconfig_cache):
     on this machine."""
     touched, faults, reached = [], [], set()
 
+    def resolved(path):
+        return os.path.normpath(path if path.startswith("/") else os.path.join(cwd, path))
+
     def write_allowance(path):
         if under(path, "/dev/snd"):
             return None  # the sound card itself, past the sound server
@@ -704,17 +707,14 @@ def check_trace(calls, cwd, provided, allowed_connects, fontconfig_cache):
             touched.append((line, who))
             continue
         else:
-            paths = [os.path.normpath(p if p.startswith("/") else os.path.join(cwd, p))
-                     for p in strings(rest)]
-            if name in ("mkdir", "mkdirat") and errno == "EEXIST" and paths and (
-                    paths[0] in provided or write_allowance(paths[0])):
-                continue  # the session's own folder, there as promised
-            # Elsewhere a folder that was there already tells only that
-            # someone made it first: a user meets the program making it.
             paths = strings(rest)
+            if name in ("mkdir", "mkdirat") and errno == "EEXIST" and paths and (
+                    resolved(paths[0]) in provided or write_allowance(resolved(paths[0]))):
+                continue  # the session's own folder, there as promised
+            # Elsewhere the folder was there only because someone made it
+            # first; where nobody has, the program makes it.
             what = "%s %s" % (name, " -> ".join(paths) if paths else rest)
-        paths = [p if p.startswith("/") else os.path.join(cwd, p) for p in strings(rest)]
-        why = [write_allowance(os.path.normpath(p)) for p in paths] if paths else [None]
+        why = [write_allowance(resolved(p)) for p in strings(rest)] or [None]
         if all(why):
             if not why[0].startswith("a device"):
                 touched.append((what + outcome, why[0]))
