@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
 
     quorvex::DisplayGuard noDisplay;
     QApplication app(argc, argv);
+    quorvex::finishQtStart(session);
     noDisplay.release();
     quorvex::installQtJapaneseTranslations(app);
     quorvex::installJapaneseFontSubstitutes();

@@ -60,7 +60,8 @@ QtMessageHandler handlerBeforeRuntimeFilter = nullptr;
 void dropRuntimeFolderWarnings(QtMsgType type, const QMessageLogContext &context,
                                const QString &message)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")))
+    if ((type == QtWarningMsg || type == QtCriticalMsg) &&
+        message.startsWith(QLatin1String("QStandardPaths: ")))
         return;
     if (handlerBeforeRuntimeFilter)
         handlerBeforeRuntimeFilter(type, context, message);
@@ -73,6 +74,7 @@ SessionPlan planSession(const EnvironmentLookup &environment)
     SessionPlan plan;
     const QByteArray runtime = environment("XDG_RUNTIME_DIR");
     plan.runtimeFolderUsable = isPrivateFolder(runtime);
+    plan.tempFolder = environment("TMPDIR");
 
     // libdbus itself looks for the bus in the runtime folder when the
     // address is not set; only where that fails too would it autolaunch.
@@ -124,8 +126,21 @@ void applySessionPlan(const SessionPlan &plan)
     set("DBUS_SESSION_BUS_ADDRESS", plan.sessionBusAddress);
     set("PULSE_SERVER", plan.pulseServer);
     set("PULSE_COOKIE", plan.pulseCookie);
-    if (!plan.runtimeFolderUsable && !handlerBeforeRuntimeFilter)
-        handlerBeforeRuntimeFilter = qInstallMessageHandler(dropRuntimeFolderWarnings);
+    if (!plan.runtimeFolderUsable) {
+        setenv("TMPDIR", "/dev/null", 1);
+        if (!handlerBeforeRuntimeFilter)
+            handlerBeforeRuntimeFilter = qInstallMessageHandler(dropRuntimeFolderWarnings);
+    }
+}
+
+void finishQtStart(const SessionPlan &plan)
+{
+    if (plan.runtimeFolderUsable)
+        return;
+    if (plan.tempFolder.isNull())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", plan.tempFolder.constData(), 1);
 }
 
 } // namespace quorvex

@@ -19,10 +19,14 @@ namespace quorvex {
 struct SessionPlan {
     // XDG_RUNTIME_DIR names a folder owned by this user with mode 0700, as
     // a login session provides. Qt 6.4 looks for a sandbox marker there
-    // whatever the program does, and without one it makes its fallback,
-    // /tmp/runtime-$USER, and warns about it on standard error; the folder
-    // cannot be avoided, the warning is dropped.
+    // while the QApplication is made, and without one it makes its own
+    // fallback, runtime-$USER in TMPDIR, and says so on standard error. So,
+    // for that moment only, TMPDIR names something that is not a folder:
+    // the lookup then fails without making anything, and what Qt says about
+    // it is dropped.
     bool runtimeFolderUsable = false;
+    // TMPDIR as it was, to put back once the QApplication is made.
+    QByteArray tempFolder;
 
     // What to set DBUS_SESSION_BUS_ADDRESS to; empty to leave it alone.
     // Only set where there is no session bus at all, to an address that
@@ -59,10 +63,14 @@ SessionPlan planSession(const EnvironmentLookup &environment);
 // The plan for this process's own environment.
 SessionPlan planSession();
 
-// Sets the variables the plan names and, without a runtime folder, drops
-// Qt's warnings about it. Call before the QApplication is made and before
-// any thread starts: setenv is not safe beside threads that read the
-// environment.
+// Sets the variables the plan names and, without a runtime folder, keeps
+// Qt from making one and drops what Qt says about it. Call before the
+// QApplication is made and before any thread starts: setenv is not safe
+// beside threads that read the environment.
 void applySessionPlan(const SessionPlan &plan);
+
+// Puts back what applySessionPlan() changed for the QApplication's making
+// alone. Call right after it is made, before the program starts threads.
+void finishQtStart(const SessionPlan &plan);
 
 } // namespace quorvex
