@@ -66,10 +66,11 @@ public:
     // run its exit handlers beside it.
     bool shutDown(std::chrono::milliseconds grace = kDefaultGrace);
 
-    // Three times what a working server takes to let go of the device
-    // (50 to 65 ms measured), and short enough that the program still ends
-    // within half a second of the user's asking when the server is stuck.
-    static constexpr std::chrono::milliseconds kDefaultGrace{200};
+    // Over twice what a working server takes to let go of the device (50 to
+    // 65 ms measured), and short enough that on a loaded machine the program
+    // still ends within half a second of the user's asking when the server
+    // is stuck. Past it the cue is only cut short: nothing else is lost.
+    static constexpr std::chrono::milliseconds kDefaultGrace{150};
 
 private:
     struct Shared;
