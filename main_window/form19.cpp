@@ -3,12 +3,12 @@
 #include "cueplayer.h"
 #include "dialogs.h"
 #include "drawingsurface.h"
+#include "layoutbuilder.h"
 #include "layoutcontrols.h"
 #include "pacedlabel.h"
 #include "programlifetime.h"
 #include "textpage.h"
 #include "windowswitching.h"
-#include "unitmapping.h"
 #include "windowicon.h"
 
 #include <QCloseEvent>
@@ -16,34 +16,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include <vector>
-
 namespace quorvex {
 
 namespace {
 
-enum class Kind { Button, Label, Picture, Player, Line };
-
-enum Flags : unsigned {
-    None = 0,
-    Disabled = 1u << 0,
-    Hidden = 1u << 1,
-    Boxed = 1u << 2, // white background, single-line border
-};
-
-// Text colour of a label; Default keeps the palette's own.
-enum class Ink { Default, Black, Red, Blue };
-
-struct Control {
-    Kind kind;
-    const char *name;
-    int number; // the digits of the name: Command3 is 3
-    int left, top, width, height; // twips; a line runs from left,top by width
-    const char *caption;          // UTF-8
-    int tab;                      // focus order; -1 takes no focus
-    unsigned flags;
-    Ink ink;
-};
+using namespace layout;
 
 // The window's layout, in the order it lists its controls.
 constexpr Control controlLayout[] = {
@@ -69,28 +46,8 @@ constexpr Control controlLayout[] = {
     {Kind::Line, "Line1", 1, 0, 360, 5520, 0, "", -1, None, Ink::Default},
 };
 
-constexpr int clientWidth = 5535, clientHeight = 8910;
-constexpr int screenLeft = 5115, screenTop = 1305;
-
-QRect pixels(const Control &c)
-{
-    return twipsToPixels(QRect(c.left, c.top, c.width, c.height));
-}
-
-QColor inkColour(Ink ink)
-{
-    switch (ink) {
-    case Ink::Black:
-        return QColor(0, 0, 0);
-    case Ink::Red:
-        return QColor(255, 0, 0);
-    case Ink::Blue:
-        return QColor(0, 0, 255);
-    case Ink::Default:
-        break;
-    }
-    return QColor();
-}
+// The client area's place on the screen, in twips.
+constexpr QRect place(5115, 1305, 5535, 8910);
 
 QFont labelFont()
 {
@@ -109,74 +66,22 @@ void Form19::build()
 {
     setWindowTitle(QStringLiteral(" Quorvex"));
     setWindowIcon(QIcon(QPixmap::fromImage(mainWindowIcon())));
-    // The client area, not the frame, goes to the layout's place.
-    setGeometry(twipsToPixels(QRect(screenLeft, screenTop, clientWidth, clientHeight)));
-
-    std::vector<std::pair<int, QWidget *>> focusOrder;
-    for (const Control &c : controlLayout) {
-        const QString caption = QString::fromUtf8(c.caption);
-        QWidget *widget = nullptr;
-        switch (c.kind) {
-        case Kind::Button: {
-            auto *button = new QPushButton(caption, this);
-            button->setGeometry(pixels(c));
-            commands_[std::size_t(c.number)] = button;
-            widget = button;
-            break;
-        }
-        case Kind::Label: {
-            auto *label = new PacedLabel(pacer_, this);
-            label->setCaption(caption);
-            label->setFont(labelFont());
-            label->setAlignment(Qt::AlignCenter);
-            // A fixed size: a new text never lays the window out again.
-            label->setFixedSize(pixels(c).size());
-            label->move(pixels(c).topLeft());
-            QPalette palette = label->palette();
-            if (c.flags & Boxed) {
-                label->setFrameStyle(QFrame::Box | QFrame::Plain);
-                label->setLineWidth(1);
-                label->setAutoFillBackground(true);
-                palette.setColor(QPalette::Window, Qt::white);
-            }
-            if (c.ink != Ink::Default)
-                palette.setColor(QPalette::WindowText, inkColour(c.ink));
-            label->setPalette(palette);
-            labels_[std::size_t(c.number)] = label;
-            widget = label;
-            break;
-        }
-        case Kind::Picture:
+    const Built built = layout::build(
+        *this, pacer_, place, controlLayout,
+        [this](const QRect &geometry) {
             // The layout leaves the picture's face to the toolkit; the
             // program's Japanese Gothic keeps the explanation's mixed
             // Japanese and Latin text in one face, as on the labels.
-            picture_ = new DrawingSurface(pacer_, pixels(c), QSizeF(3000, 3000), labelFont(), this);
+            picture_ = new DrawingSurface(pacer_, geometry, QSizeF(3000, 3000), labelFont(), this);
             // Screen readers name controls by their text; the picture has none.
             picture_->setAccessibleName(QStringLiteral("実験の図"));
-            widget = picture_;
-            break;
-        case Kind::Player:
-            // The cues play through the program's cue player; the layout's
-            // hidden player control keeps only its place.
-            widget = new QWidget(this);
-            widget->setGeometry(pixels(c));
-            widget->setFocusPolicy(Qt::NoFocus);
-            break;
-        case Kind::Line:
-            widget = addLineShape(this, c.left, c.top, c.width);
-            break;
-        }
-        widget->setObjectName(QString::fromLatin1(c.name));
-        if (c.flags & Disabled)
-            widget->setEnabled(false);
-        if (c.flags & Hidden)
-            widget->hide();
-        if (c.tab >= 0 && widget->focusPolicy() != Qt::NoFocus)
-            focusOrder.emplace_back(c.tab, widget);
-    }
-    pacer_.flushNow();
-
-    chainTabOrder(std::move(focusOrder));
+            return picture_;
+        },
+        labelFont());
+    for (std::size_t n = 1; n < commands_.size(); ++n)
+        commands_[n] = built.button(int(n));
+    for (std::size_t n = 1; n < labels_.size(); ++n)
+        labels_[n] = built.label(int(n));
 
     connect(commands_[1], &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(commands_[2], &QPushButton::clicked, this, [this] { Command2_Click(); });

@@ -15,8 +15,14 @@ namespace quorvex {
 // square on the screen.
 int unitToPixel(double u, double units, int pixels);
 
-// Twips (1/1440 inch) to logical pixels: 15 twips a pixel at 96 dpi; Qt's
-// high-DPI scaling turns logical pixels into device pixels.
-constexpr int twipsToPixels(int twips) { return twips / 15; }
+// Twips (1/1440 inch) a logical pixel: 15 at 96 dpi; Qt's high-DPI scaling
+// turns logical pixels into device pixels.
+constexpr int twipsPerPixel = 15;
+
+// Twips to whole logical pixels, rounded down.
+constexpr int twipsToPixels(int twips)
+{
+    return twips / twipsPerPixel;
+}
 
 } // namespace quorvex

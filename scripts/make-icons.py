@@ -3,7 +3,9 @@
 
 The design is the program's own 32 x 32 window icon (main_window/
 windowicon.cpp) scaled up or down: a black circle filling a white square,
-red dots inside the circle and green dots in the corners outside it. Only
+red dots inside the circle and green dots in the corners outside it. The
+dots and their colours are read from main_window/iconpattern.h, the one
+place they are written, which the window icon is drawn from too. Only
 the standard library is used and nothing random goes in, so running this
 again gives the same bytes.
 
@@ -13,6 +15,7 @@ again gives the same bytes.
 
 import math
 import os
+import re
 import struct
 import sys
 import zlib
@@ -20,25 +23,55 @@ import zlib
 # The sizes desktops look for in the hicolor theme.
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
-# The window icon's grid; the dot positions below are in its pixels.
-GRID = 32
-DOT = 2
-
-# Kept equal to the scatter in windowicon.cpp, so the desktop and the title
-# bar show the same picture.
-INSIDE = ((9, 12), (15, 7), (21, 10), (12, 19), (18, 15),
-          (24, 18), (10, 25), (16, 23), (22, 25), (14, 13))
-CORNERS = ((2, 2), (5, 1), (1, 5), (29, 2), (26, 1), (30, 5),
-           (2, 29), (1, 26), (5, 30), (29, 29), (30, 26), (26, 30))
+# The dot pattern and its colours come from the one header the window icon
+# is drawn from, so the desktop and the title bar show the same picture.
+PATTERN = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                       "..", "main_window", "iconpattern.h")
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
-RED = (255, 0, 0)
-GREEN = (0, 128, 0)
 
 
-def draw(size):
+def read_pattern(path=PATTERN):
+    """Returns the grid, the dot size and ((colour, points), ...) from the
+    header, failing loudly on anything it does not find there."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+
+    def number(name):
+        found = re.search(r"constexpr int %s = (\d+);" % name, text)
+        if not found:
+            raise SystemExit("%s: no constexpr int %s" % (path, name))
+        return int(found.group(1))
+
+    def braces(name):
+        found = re.search(r"constexpr int %s(?:\[\d*\])+ = \{(.*?)\};" % name, text, re.S)
+        if not found:
+            raise SystemExit("%s: no constexpr int %s[]" % (path, name))
+        return found.group(1)
+
+    def colour(name):
+        body = braces(name)
+        values = tuple(int(v) for v in re.findall(r"\d+", body))
+        if len(values) != 3:
+            raise SystemExit("%s: %s is not {r, g, b}" % (path, name))
+        return values
+
+    def points(name):
+        body = braces(name)
+        pairs = re.findall(r"\{\s*(\d+)\s*,\s*(\d+)\s*\}", body)
+        if not pairs or len(re.findall(r"\d+", body)) != 2 * len(pairs):
+            raise SystemExit("%s: %s is not a list of {left, top}" % (path, name))
+        return tuple((int(x), int(y)) for x, y in pairs)
+
+    dots = ((colour("insideColour"), points("inside")),
+            (colour("cornerColour"), points("corners")))
+    return number("grid"), number("dot"), dots
+
+
+def draw(size, pattern=None):
     """Returns the icon at size x size as rows of (r, g, b) tuples."""
+    grid, dot_size, dots = pattern or read_pattern()
     centre = size / 2.0
     radius = size / 2.0
     rows = []
@@ -54,9 +87,9 @@ def draw(size):
 
     # Dots snap to whole pixels, like the window icon's, so they stay crisp
     # at the small sizes instead of smearing into the circle.
-    scale = size / GRID
-    dot = max(1, math.floor(DOT * scale + 0.5))
-    for colour, points in ((RED, INSIDE), (GREEN, CORNERS)):
+    scale = size / grid
+    dot = max(1, math.floor(dot_size * scale + 0.5))
+    for colour, points in dots:
         for px, py in points:
             left = min(size - dot, math.floor(px * scale + 0.5))
             top = min(size - dot, math.floor(py * scale + 0.5))
@@ -91,10 +124,11 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "..", "assets", "icons"))
     os.makedirs(out_dir, exist_ok=True)
+    pattern = read_pattern()
     for size in SIZES:
         path = os.path.join(out_dir, "quorvex-%d.png" % size)
         with open(path, "wb") as f:
-            f.write(png(draw(size)))
+            f.write(png(draw(size, pattern)))
         print(path)
 
 

@@ -6,6 +6,7 @@
 Exits 0 when all is well; otherwise prints every fault found and exits 1.
 """
 
+import importlib.util
 import math
 import os
 import struct
@@ -16,6 +17,17 @@ import zlib
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 faults = []
+
+
+def load_icon_maker():
+    """Returns scripts/make-icons.py as a module (its name has a dash)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                        "..", "..", "scripts", "make-icons.py")
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    spec = importlib.util.spec_from_file_location("make_icons", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def fault(message):
@@ -153,7 +165,7 @@ def is_green(p):
     return p[1] > 100 and p[0] < 60 and p[2] < 60
 
 
-def check_icon(prefix, size):
+def check_icon(prefix, size, drawn):
     path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size),
                         "apps", "quorvex.png")
     if not os.path.isfile(path):
@@ -169,6 +181,12 @@ def check_icon(prefix, size):
     if (width, height) != (size, size):
         fault("%s is %d x %d, expected %d x %d" % (path, width, height, size, size))
         return
+
+    # The dots the window icon is drawn with, as the script scales them.
+    differ = sum(1 for y in range(size) for x in range(size) if rows[y][x] != drawn[y][x])
+    if differ:
+        fault("%s: %d pixels differ from what scripts/make-icons.py draws from "
+              "main_window/iconpattern.h; run the script again" % (path, differ))
 
     # The picture: white corners, a black disc, red dots on the disc and
     # green ones outside it.
@@ -208,8 +226,10 @@ def main():
         return 2
     prefix, validator = sys.argv[1], sys.argv[2]
     check_desktop_entry(prefix, validator)
+    maker = load_icon_maker()
+    pattern = maker.read_pattern()
     for size in SIZES:
-        check_icon(prefix, size)
+        check_icon(prefix, size, maker.draw(size, pattern))
     if faults:
         print("%d faults under %s" % (len(faults), prefix))
         return 1
