@@ -6,6 +6,7 @@
 #include "unitmapping.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QTest>
 
 #include <set>
@@ -179,14 +180,14 @@ void TestExperimentRun::completedRunShowsItsResults()
     f.start("2", "10");
     const RunFields &fields = f.fields();
     const double e1 = fields.Estimates[1], e2 = fields.Estimates[2];
-    QCOMPARE(f.label(RunLabel::Plotted), QStringLiteral("打った点の総数＝ 10 /  10"));
+    QCOMPARE(f.label(RunLabel::Plotted), QString(RunText::plottedPrefix % u" 10 /  10"));
     QCOMPARE(f.label(RunLabel::Inside),
-             QStringLiteral("円の内に入った点の個数＝ %1").arg(fields.InsideCount));
+             QString(RunText::insidePrefix % u" %1").arg(fields.InsideCount));
     QCOMPARE(f.label(RunLabel::PointEstimate),
-             QStringLiteral("各実験のπの近似値＝") + estimateText(fields.InsideCount * 4 / 10.0));
+             RunText::pointEstimatePrefix.toString() + estimateText(fields.InsideCount * 4 / 10.0));
     QCOMPARE(e2, fields.InsideCount * 4 / 10.0);
     QCOMPARE(f.label(RunLabel::Average),
-             QStringLiteral("πの近似値の平均＝") + estimateText((e1 + e2) / 2));
+             RunText::averagePrefix.toString() + estimateText((e1 + e2) / 2));
     const QRegularExpression estimate(QStringLiteral("^πの近似値の平均＝[1-4]?\\.\\d{14}$"));
     QVERIFY2(estimate.match(f.label(RunLabel::Average)).hasMatch(),
              qPrintable(f.label(RunLabel::Average)));
@@ -213,10 +214,10 @@ void TestExperimentRun::labelsChangeAfterEveryPoint()
     f.start("2", "10");
     QCOMPARE(plotted.size(), 20);
     QCOMPARE(plotted[0], QString()); // nothing plotted before the first point
-    QCOMPARE(plotted[1], QStringLiteral("打った点の総数＝ 1 /  10"));
-    QCOMPARE(plotted[9], QStringLiteral("打った点の総数＝ 9 /  10"));
-    QCOMPARE(plotted[10], QStringLiteral("打った点の総数＝ 10 /  10")); // the second begins
-    QCOMPARE(plotted[11], QStringLiteral("打った点の総数＝ 1 /  10"));
+    QCOMPARE(plotted[1], QString(RunText::plottedPrefix % u" 1 /  10"));
+    QCOMPARE(plotted[9], QString(RunText::plottedPrefix % u" 9 /  10"));
+    QCOMPARE(plotted[10], QString(RunText::plottedPrefix % u" 10 /  10")); // the second begins
+    QCOMPARE(plotted[11], QString(RunText::plottedPrefix % u" 1 /  10"));
     QCOMPARE(experimentNumbers.first(), 1);
     QCOMPARE(experimentNumbers.last(), 2);
 }
@@ -235,10 +236,10 @@ void TestExperimentRun::stoppedRunKeepsWhatWasShown()
     f.start("3", "10");
     const RunFields &fields = f.fields();
     QCOMPARE(fields.StopFlag, std::int16_t(0));
-    QCOMPARE(f.label(RunLabel::Plotted), QStringLiteral("打った点の総数＝ 4 /  10"));
+    QCOMPARE(f.label(RunLabel::Plotted), QString(RunText::plottedPrefix % u" 4 /  10"));
     QCOMPARE(f.label(RunLabel::Plotted), label1AtStop);
     QCOMPARE(f.label(RunLabel::Average),
-             QStringLiteral("πの近似値の平均＝") + estimateText(fields.Estimates[1]));
+             RunText::averagePrefix.toString() + estimateText(fields.Estimates[1]));
     QCOMPARE(f.label(RunLabel::Average), label5AtStop);
     QCOMPARE(fields.Estimates[2], 0.0); // the interrupted experiment is not recorded
     QCOMPARE(f.label(RunLabel::StopHint), QString());
@@ -257,7 +258,7 @@ void TestExperimentRun::stopInTheFirstExperimentLeavesTheAverageEmpty()
     };
     f.start("5", "10");
     QCOMPARE(f.label(RunLabel::Average), QString());
-    QCOMPARE(f.label(RunLabel::Plotted), QStringLiteral("打った点の総数＝ 2 /  10"));
+    QCOMPARE(f.label(RunLabel::Plotted), QString(RunText::plottedPrefix % u" 2 /  10"));
     QCOMPARE(f.label(RunLabel::ExperimentNumber), QStringLiteral("1"));
 }
 
@@ -369,7 +370,7 @@ void TestExperimentRun::secondClickDuringARunRestartsInsteadOfNesting()
     // to its end.
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "pinpon.wav", "logoff.wav"}));
     QCOMPARE(f.fakes.pump.count, 3 + 20);
-    QCOMPARE(f.label(RunLabel::Plotted), QStringLiteral("打った点の総数＝ 20 /  20"));
+    QCOMPARE(f.label(RunLabel::Plotted), QString(RunText::plottedPrefix % u" 20 /  20"));
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
     QVERIFY(!f.run.running());
 }

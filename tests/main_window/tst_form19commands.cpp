@@ -2,8 +2,10 @@
 #include "localisation.h"
 #include "pacedlabel.h"
 #include "pixels.h"
+#include "runtexts.h"
 
 #include <QPushButton>
+#include <QStringBuilder>
 #include <QTest>
 
 using namespace quorvex;
@@ -102,7 +104,7 @@ void TestForm19Commands::stopEndsTheRunAtTheNextPoint()
     QCOMPARE(flagAfterClick, std::int16_t(1));
     QCOMPARE(f.form.fields().StopFlag, std::int16_t(0));
     QCOMPARE(f.fakes.pump.count, 7);
-    QCOMPARE(f.form.label(1)->caption(), QStringLiteral("打った点の総数＝ 6 /  100"));
+    QCOMPARE(f.form.label(1)->caption(), QString(RunText::plottedPrefix % u" 6 /  100"));
     QCOMPARE(f.form.label(4)->caption(), QString());
     // Stop's own cue, and no end cue.
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "pinpon.wav"}));
@@ -127,8 +129,8 @@ void TestForm19Commands::exitAsksAndEndsOnlyOnYes()
     f.form.command(1)->click();
     QCOMPARE(cuesWhileAsking, QStringList{"endpinpon.wav"}); // the cue comes before the box
     const auto &box = f.fakes.dialogs.shown().front();
-    QCOMPARE(box.prompt, QStringLiteral("終了していいですか？"));
-    QCOMPARE(box.title, QStringLiteral(" モンテカルロ法によるπの近似"));
+    QCOMPARE(box.prompt, RunText::quitPrompt);
+    QCOMPARE(box.title, RunText::quitTitleOnExit);
     QCOMPARE(f.form.fields().QuitAnswer, std::int16_t(yes ? 6 : 7));
     QCOMPARE(f.fakes.lifetime.ended(), yes);
     QCOMPARE(f.form.isVisible(), !yes);

@@ -6,6 +6,7 @@
 #include "runtexts.h"
 
 #include <QPushButton>
+#include <QStringBuilder>
 #include <QTest>
 
 using namespace quorvex;
@@ -50,7 +51,7 @@ void TestForm19Run::buttonsPointerAndLabelsFollowTheRun()
     QCOMPARE(pointers, (QList<Qt::CursorShape>{Qt::ArrowCursor, Qt::BusyCursor, Qt::BusyCursor}));
     QCOMPARE(f.form.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(f.fakes.pump.count, 20);
-    QCOMPARE(f.label(1), QStringLiteral("打った点の総数＝ 10 /  10"));
+    QCOMPARE(f.label(1), QString(RunText::plottedPrefix % u" 10 /  10"));
     QCOMPARE(f.label(4), RunText::stopHint);
     QCOMPARE(f.label(7), QStringLiteral("2"));
     QCOMPARE(f.label(9), QStringLiteral("10"));
@@ -87,7 +88,7 @@ void TestForm19Run::secondClickOnExperimentDuringARunRestartsIt()
     QCOMPARE(f.fakes.dialogs.shown().size(), std::size_t(5));
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "pinpon.wav", "logoff.wav"}));
     QCOMPARE(f.fakes.pump.count, 3 + 20);
-    QCOMPARE(f.label(1), QStringLiteral("打った点の総数＝ 20 /  20"));
+    QCOMPARE(f.label(1), QString(RunText::plottedPrefix % u" 20 /  20"));
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
     QVERIFY(!f.form.run().running());
     QVERIFY(!f.form.busy());
