@@ -13,6 +13,21 @@ using namespace quorvex::testing;
 
 using Fixture = Form19Fixture;
 
+namespace {
+
+// What a user does after activation, as a column of steps.
+enum class UserStep {
+    Explanation,     // click Explanation
+    Run,             // a run of 1 x 10 points to its end
+    RunAfterRefusal, // the same after the points were refused once
+    RunWithStop,     // the same, stopped by Stop at the second point
+};
+using UserSteps = QList<UserStep>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(UserStep)
+
 class TestForm19Commands : public QObject {
     Q_OBJECT
 private slots:
@@ -44,38 +59,39 @@ void TestForm19Commands::activationSetsButtonsAndEmptiesResults()
 void TestForm19Commands::buttonTableHoldsThroughEveryPlace_data()
 {
     // What a user does after activation, and the buttons it leaves.
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<UserSteps>("steps");
     QTest::addColumn<QStringList>("states");
-    QTest::newRow("run to its end") << QStringList{"run"} << QStringList{"00011", "11101"};
+    QTest::newRow("run to its end") << UserSteps{UserStep::Run} << QStringList{"00011", "11101"};
     QTest::newRow("refused points, then a run")
-        << QStringList{"run-after-refusal"} << QStringList{"11011", "11101"};
-    QTest::newRow("stop in a run") << QStringList{"run-stop"} << QStringList{"00011", "00101", "11101"};
+        << UserSteps{UserStep::RunAfterRefusal} << QStringList{"11011", "11101"};
+    QTest::newRow("stop in a run")
+        << UserSteps{UserStep::RunWithStop} << QStringList{"00011", "00101", "11101"};
     QTest::newRow("explanation, then a run")
-        << QStringList{"explanation", "run"} << QStringList{"11100", "00010", "11100"};
+        << UserSteps{UserStep::Explanation, UserStep::Run} << QStringList{"11100", "00010", "11100"};
 }
 
 void TestForm19Commands::buttonTableHoldsThroughEveryPlace()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(UserSteps, steps);
     QFETCH(QStringList, states);
     Fixture f;
     f.form.Form_Activate();
     QStringList seen;
-    for (const QString &step : steps) {
-        if (step == "explanation") {
+    for (const UserStep step : steps) {
+        if (step == UserStep::Explanation) {
             f.form.Command5_Click();
             seen << f.buttons();
             continue;
         }
         f.fakes.dialogs.answer("1");
-        if (step == "run-after-refusal")
+        if (step == UserStep::RunAfterRefusal)
             f.fakes.dialogs.answer("5");
         f.fakes.dialogs.answer("10");
         f.fakes.pump.onYield = [&](int n) {
             if (n != 2)
                 return;
             seen << f.buttons();
-            if (step == "run-stop") {
+            if (step == UserStep::RunWithStop) {
                 f.form.command(4)->click();
                 seen << f.buttons();
             }
