@@ -30,8 +30,6 @@ public:
     QWidget *current() const { return current_.get(); }
     Form19 *mainWindow() const;
     Form2 *helpWindow() const;
-    // Windows left but not yet destroyed.
-    std::size_t retiredCount() const { return retired_.size(); }
 
 private:
     template <class Form>

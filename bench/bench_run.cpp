@@ -10,6 +10,7 @@
 #include "drawingsurface.h"
 #include "eventpump.h"
 #include "fakes.h"
+#include "figuredrawing.h"
 #include "form19.h"
 #include "localisation.h"
 #include "palette.h"

@@ -7,9 +7,12 @@
 #include "dialogs.h"
 #include "estimates.h"
 #include "eventpump.h"
+#include "figuredrawing.h"
 #include "numberformat.h"
 #include "palette.h"
 #include "programlifetime.h"
+#include "runtexts.h"
+#include "runwindow.h"
 #include "targetfigure.h"
 
 #include <QtGlobal>
@@ -22,9 +25,9 @@ namespace quorvex {
 namespace {
 
 struct NumberQuestion {
-    QString prompt;
-    QString title;
-    QString defaultAnswer;
+    QStringView prompt;
+    QStringView title;
+    QStringView defaultAnswer;
     int low;
     int high;
     // Before asking again after a refusal, Exit and Experiment are enabled.
@@ -34,10 +37,8 @@ struct NumberQuestion {
 const NumberQuestion &question(int row)
 {
     static const NumberQuestion rows[2] = {
-        {QStringLiteral("何回実験しますか？（１以上、１００００以下の整数を入力してください．．．）"),
-         QStringLiteral("実験回数の設定"), QStringLiteral("10"), 1, 10000, false},
-        {QStringLiteral("何個の点を打ちますか？（１０以上、１００００以下の整数を入力してください．．．）"),
-         QStringLiteral("打つ点の個数の設定"), QStringLiteral("100"), 10, 10000, true},
+        {RunText::experimentsPrompt, RunText::experimentsTitle, u"10", 1, 10000, false},
+        {RunText::pointsPrompt, RunText::pointsTitle, u"100", 10, 10000, true},
     };
     return rows[row];
 }
@@ -87,7 +88,7 @@ private:
 } // namespace
 
 ExperimentRun::ExperimentRun(RunWindow &window, const Services &services)
-    : window_(window), fields_(window.fields()), services_(services)
+    : window_(window), services_(services)
 {
 }
 
@@ -108,8 +109,8 @@ void ExperimentRun::Command2_Click()
 
 ExperimentRun::Outcome ExperimentRun::runOnce()
 {
-    window_.setButtons(RunMoment::Starts);
-    for (int label : {1, 2, 3, 5, 7, 9, 11})
+    window_.setButtons(ButtonRow::RunStarts);
+    for (RunLabel label : runResultLabels)
         window_.setLabel(label, QString());
     Canvas &picture = window_.picture();
     picture.clear();
@@ -121,15 +122,15 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
 
     picture.clear();
     window_.setBusyPointer(true);
-    window_.setLabel(4, QStringLiteral("［中止］をクリックすると止まります．．．"));
-    window_.setLabel(7, QString::number(fields_.ExperimentCount));
-    window_.setLabel(9, QString::number(fields_.PointCount));
+    window_.setLabel(RunLabel::StopHint, RunText::stopHint);
+    window_.setLabel(RunLabel::Experiments, QString::number(fields_.ExperimentCount));
+    window_.setLabel(RunLabel::Points, QString::number(fields_.PointCount));
     double estimateSum = 0.0;
 
     for (std::int16_t experimentIndex = 1; experimentIndex <= fields_.ExperimentCount;
          experimentIndex = incremented(experimentIndex)) {
         picture.clear();
-        window_.setLabel(11, QString::number(experimentIndex));
+        window_.setLabel(RunLabel::ExperimentNumber, QString::number(experimentIndex));
         fields_.InsideCount = 0;
         const std::int16_t pointCount = fields_.PointCount;
         for (fields_.PointIndex = 1; fields_.PointIndex <= pointCount;
@@ -140,7 +141,7 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
                 return Outcome::ProgramEnded;
             if (fields_.StopFlag == 1 || restartRequested_) {
                 fields_.StopFlag = 0;
-                window_.setLabel(4, QString());
+                window_.setLabel(RunLabel::StopHint, QString());
                 endRun();
                 return restartRequested_ ? Outcome::Restart : Outcome::Stopped;
             }
@@ -157,7 +158,7 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
 
 void ExperimentRun::endRun()
 {
-    window_.setButtons(RunMoment::Ends);
+    window_.setButtons(ButtonRow::RunEnds);
     window_.setBusyPointer(false);
     window_.presentNow();
 }
@@ -168,12 +169,13 @@ bool ExperimentRun::AskNumber(int row)
     QString &answer = row == 0 ? fields_.ExperimentAnswer : fields_.PointAnswer;
     std::int16_t &count = row == 0 ? fields_.ExperimentCount : fields_.PointCount;
     for (;;) {
-        answer = services_.dialogs.inputBox(q.prompt, q.title, q.defaultAnswer);
+        answer = services_.dialogs.inputBox(q.prompt.toString(), q.title.toString(),
+                                            q.defaultAnswer.toString());
         if (services_.lifetime.ended())
             return false;
         if (answer.isEmpty()) {
-            fields_.QuitAnswer = services_.dialogs.yesNoBox(QStringLiteral("終了していいですか？"),
-                                                            QStringLiteral("確認"));
+            fields_.QuitAnswer = services_.dialogs.yesNoBox(RunText::quitPrompt.toString(),
+                                                            RunText::quitTitleInRun.toString());
             if (fields_.QuitAnswer == AnswerYes) {
                 services_.lifetime.endProgram();
                 return false;
@@ -187,7 +189,7 @@ bool ExperimentRun::AskNumber(int row)
             return true;
         }
         if (q.refusalEnablesButtons)
-            window_.setButtons(RunMoment::PointsRefused);
+            window_.setButtons(ButtonRow::PointsRefused);
     }
 }
 
@@ -206,15 +208,17 @@ void ExperimentRun::ScatterPoint()
 
 void ExperimentRun::ShowPointResults()
 {
-    window_.setLabel(1, LabelText(u"打った点の総数＝")
-                            .signSpaced(fields_.PointIndex)
-                            .text(u" / ")
-                            .signSpaced(fields_.PointCount)
-                            .view());
-    window_.setLabel(2, LabelText(u"円の内に入った点の個数＝").signSpaced(fields_.InsideCount).view());
-    window_.setLabel(3, LabelText(u"各実験のπの近似値＝")
-                            .shortestEstimate(pointEstimate(fields_.InsideCount, fields_.PointIndex))
-                            .view());
+    window_.setLabel(RunLabel::Plotted, LabelText(RunText::plottedPrefix)
+                                            .signSpaced(fields_.PointIndex)
+                                            .text(RunText::plottedSeparator)
+                                            .signSpaced(fields_.PointCount)
+                                            .view());
+    window_.setLabel(RunLabel::Inside,
+                     LabelText(RunText::insidePrefix).signSpaced(fields_.InsideCount).view());
+    window_.setLabel(RunLabel::PointEstimate,
+                     LabelText(RunText::pointEstimatePrefix)
+                         .shortestEstimate(pointEstimate(fields_.InsideCount, fields_.PointIndex))
+                         .view());
 }
 
 void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum)
@@ -222,7 +226,9 @@ void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &
     fields_.Estimates[std::size_t(experimentIndex)] =
         experimentEstimate(fields_.InsideCount, fields_.PointCount);
     estimateSum += fields_.Estimates[std::size_t(experimentIndex)];
-    window_.setLabel(5, LabelText(u"πの近似値の平均＝").estimate(estimateSum / experimentIndex).view());
+    window_.setLabel(
+        RunLabel::Average,
+        LabelText(RunText::averagePrefix).estimate(estimateSum / experimentIndex).view());
 }
 
 } // namespace quorvex

@@ -71,22 +71,4 @@ double shortestDecimal(float value)
     return wide;
 }
 
-QString signSpaced(int n)
-{
-    char16_t buffer[16];
-    return QString(reinterpret_cast<const QChar *>(buffer), writeSignSpaced(buffer, n));
-}
-
-QString estimateText(double value)
-{
-    char16_t buffer[maxNumberChars];
-    return QString(reinterpret_cast<const QChar *>(buffer), writeEstimate(buffer, value));
-}
-
-QString shortestEstimateText(float value)
-{
-    char16_t buffer[maxNumberChars];
-    return QString(reinterpret_cast<const QChar *>(buffer), writeShortestEstimate(buffer, value));
-}
-
 } // namespace quorvex

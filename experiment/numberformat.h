@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace quorvex {
 
 // Writers of the two number texts into a caller's buffer, for the run's
@@ -27,13 +25,8 @@ int writeEstimate(char16_t *out, double value);
 int writeShortestEstimate(char16_t *out, float value);
 
 // A single-precision value as the decimal number it is written as at its
-// shortest, in double precision: estimateText(shortestDecimal(v)) is the
-// text writeShortestEstimate() gives.
+// shortest, in double precision: writeEstimate() of shortestDecimal(v)
+// gives the text that writeShortestEstimate() gives of v.
 double shortestDecimal(float value);
-
-// Convenience forms returning a QString.
-QString signSpaced(int n);
-QString estimateText(double value);
-QString shortestEstimateText(float value);
 
 } // namespace quorvex

@@ -1,7 +1,5 @@
 #include "pointgenerator.h"
 
-#include "targetfigure.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -29,13 +27,6 @@ void PointGenerator::reseed(float secondsSinceMidnight)
 int gridCoordinate(float r)
 {
     return int(std::floor(2000.0 * double(r) + 500.5));
-}
-
-bool insideCircle(float x, float y)
-{
-    const double dx = double(x) - TargetFigure::centre;
-    const double dy = double(y) - TargetFigure::centre;
-    return std::sqrt(dx * dx + dy * dy) <= TargetFigure::radius;
 }
 
 } // namespace quorvex

@@ -51,7 +51,4 @@ private:
 // and give 3.1384 rather than pi.
 int gridCoordinate(float r);
 
-// Whether (x, y) lies inside the target circle; a point on it is inside.
-bool insideCircle(float x, float y);
-
 } // namespace quorvex

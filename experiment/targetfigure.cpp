@@ -1,8 +1,5 @@
 #include "targetfigure.h"
 
-#include "canvas.h"
-#include "palette.h"
-
 #include <cmath>
 
 namespace quorvex {
@@ -19,22 +16,11 @@ const std::vector<UnitPoint> &TargetFigure::circleDots()
     return dots;
 }
 
-void DrawTargetFigure(Canvas &canvas)
+bool insideCircle(float x, float y)
 {
-    static PixelStamp figure;
-    if (!figure.fits(canvas))
-        figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
-    canvas.stamp(figure);
-}
-
-void drawTargetFigureDotByDot(Canvas &canvas)
-{
-    for (const UnitPoint &dot : TargetFigure::circleDots())
-        canvas.setPoint(dot.x, dot.y, PaletteColour::LightBlue);
-    const auto &path = TargetFigure::squarePath;
-    canvas.line(path[0].x, path[0].y, path[1].x, path[1].y, PaletteColour::LightBlue);
-    for (std::size_t i = 2; i < path.size(); ++i)
-        canvas.lineTo(path[i].x, path[i].y, PaletteColour::LightBlue);
+    const double dx = double(x) - TargetFigure::centre;
+    const double dy = double(y) - TargetFigure::centre;
+    return std::sqrt(dx * dx + dy * dy) <= TargetFigure::radius;
 }
 
 } // namespace quorvex

@@ -5,8 +5,6 @@
 
 namespace quorvex {
 
-class Canvas;
-
 // A position in the 3000 x 3000 units of the main window's picture.
 struct UnitPoint {
     float x;
@@ -33,14 +31,7 @@ constexpr std::array<UnitPoint, 5> squarePath = {
     {{low, low}, {high, low}, {high, high}, {low, high}, {low, low}}};
 } // namespace TargetFigure
 
-// Draws the dotted circle and the square in light blue over whatever the
-// canvas already shows. The run does this before every point, so the
-// figure is recorded once per canvas geometry and stamped: the same
-// pixels as drawing it dot by dot, for a few stores instead of some 1500.
-void DrawTargetFigure(Canvas &canvas);
-
-// The figure's 629 point operations and 4 lines, one by one: what the
-// stamp is recorded from.
-void drawTargetFigureDotByDot(Canvas &canvas);
+// Whether (x, y) lies inside the target circle; a point on it is inside.
+bool insideCircle(float x, float y);
 
 } // namespace quorvex

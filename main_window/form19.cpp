@@ -7,6 +7,7 @@
 #include "layoutcontrols.h"
 #include "pacedlabel.h"
 #include "programlifetime.h"
+#include "runtexts.h"
 #include "textpage.h"
 #include "windowswitching.h"
 #include "windowicon.h"
@@ -92,17 +93,18 @@ void Form19::build()
 
 void Form19::Form_Activate()
 {
-    for (int label : {1, 2, 3})
+    for (RunLabel label : pointResultLabels)
         setLabel(label, QString());
-    applyButtons(ButtonRow::FormActivate);
+    setButtons(ButtonRow::FormActivate);
 }
 
 void Form19::Command1_Click()
 {
     services_.cues.play(QStringLiteral("endpinpon.wav"));
-    fields_.QuitAnswer = services_.dialogs.yesNoBox(QStringLiteral("終了していいですか？"),
-                                                    QStringLiteral(" モンテカルロ法によるπの近似"));
-    if (fields_.QuitAnswer == AnswerYes)
+    RunFields &fields = run_.fields();
+    fields.QuitAnswer = services_.dialogs.yesNoBox(RunText::quitPrompt.toString(),
+                                                   RunText::quitTitleOnExit.toString());
+    if (fields.QuitAnswer == AnswerYes)
         services_.lifetime.endProgram();
 }
 
@@ -121,14 +123,14 @@ void Form19::Command3_Click()
 
 void Form19::Command4_Click()
 {
-    applyButtons(ButtonRow::Stop);
-    fields_.StopFlag = 1;
+    setButtons(ButtonRow::Stop);
+    run_.fields().StopFlag = 1;
     services_.cues.play(QStringLiteral("pinpon.wav"));
 }
 
 void Form19::Command5_Click()
 {
-    applyButtons(ButtonRow::Explanation);
+    setButtons(ButtonRow::Explanation);
     services_.cues.play(QStringLiteral("pinpon.wav"));
     Canvas &canvas = picture_->canvas();
     canvas.clear();
@@ -142,7 +144,7 @@ void Form19::closeEvent(QCloseEvent *event)
     services_.lifetime.endProgram();
 }
 
-void Form19::applyButtons(ButtonRow row)
+void Form19::setButtons(ButtonRow row)
 {
     const ButtonStates &states = buttonStates(row);
     for (std::size_t i = 0; i < states.size(); ++i) {
@@ -151,24 +153,9 @@ void Form19::applyButtons(ButtonRow row)
     }
 }
 
-void Form19::setButtons(RunMoment moment)
+void Form19::setLabel(RunLabel label, QStringView text)
 {
-    switch (moment) {
-    case RunMoment::Starts:
-        applyButtons(ButtonRow::RunStarts);
-        break;
-    case RunMoment::PointsRefused:
-        applyButtons(ButtonRow::PointsRefused);
-        break;
-    case RunMoment::Ends:
-        applyButtons(ButtonRow::RunEnds);
-        break;
-    }
-}
-
-void Form19::setLabel(int number, QStringView text)
-{
-    labels_.at(std::size_t(number))->setCaption(text);
+    labels_.at(std::size_t(label))->setCaption(text);
 }
 
 void Form19::setBusyPointer(bool busy)

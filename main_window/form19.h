@@ -3,6 +3,7 @@
 #include "buttontable.h"
 #include "experimentrun.h"
 #include "framepacer.h"
+#include "runwindow.h"
 #include "services.h"
 
 #include <QWidget>
@@ -45,7 +46,7 @@ public:
     QPushButton *command(int number) const { return commands_.at(std::size_t(number)); }
     PacedLabel *label(int number) const { return labels_.at(std::size_t(number)); }
     DrawingSurface *picture1() const { return picture_; }
-    RunFields &fields() override { return fields_; }
+    RunFields &fields() { return run_.fields(); }
     const ExperimentRun &run() const { return run_; }
 
 protected:
@@ -56,11 +57,11 @@ protected:
 
 private:
     void build();
-    void applyButtons(ButtonRow row);
 
-    // RunWindow
-    void setButtons(RunMoment moment) override;
-    void setLabel(int number, QStringView text) override;
+    // RunWindow; the window's own handlers set their buttons and labels
+    // through these too.
+    void setButtons(ButtonRow row) override;
+    void setLabel(RunLabel label, QStringView text) override;
     void setBusyPointer(bool busy) override;
     Canvas &picture() override;
     void presentNow() override;
@@ -70,7 +71,6 @@ private:
     std::array<QPushButton *, 6> commands_{};
     std::array<PacedLabel *, 13> labels_{};
     DrawingSurface *picture_ = nullptr;
-    RunFields fields_;
     ExperimentRun run_;
 };
 

@@ -11,4 +11,9 @@ namespace quorvex {
 // installation, wherever the prefix is.
 QStringList cueSearchFolders(const QString &workingFolder, const QString &programFolder);
 
+// The absolute path of the first regular, readable file called fileName in
+// folders, searched in order; empty if there is none. fileName must be a bare
+// name: anything that could lead out of a folder gives an empty result.
+QString findCueFile(const QString &fileName, const QStringList &folders);
+
 } // namespace quorvex

@@ -7,9 +7,9 @@
 
 #include "sdlcueplayer.h"
 
-#include <QDir>
+#include "cuefolders.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <SDL.h>
@@ -98,22 +98,6 @@ private:
 };
 
 } // namespace
-
-QString findCueFile(const QString &fileName, const QStringList &folders)
-{
-    if (fileName.isEmpty() || fileName.contains(u'/') || fileName == QLatin1String(".") ||
-        fileName == QLatin1String(".."))
-        return {};
-    for (const QString &folder : folders) {
-        // An empty entry would silently mean the working folder.
-        if (folder.isEmpty())
-            continue;
-        const QFileInfo info(QDir(folder), fileName);
-        if (info.isFile() && info.isReadable())
-            return info.absoluteFilePath();
-    }
-    return {};
-}
 
 class SdlCuePlayer::Worker {
 public:

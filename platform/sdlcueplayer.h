@@ -12,11 +12,6 @@
 
 namespace quorvex {
 
-// The absolute path of the first regular, readable file called fileName in
-// folders, searched in order; empty if there is none. fileName must be a bare
-// name: anything that could lead out of a folder gives an empty result.
-QString findCueFile(const QString &fileName, const QStringList &folders);
-
 // Plays cues through SDL_mixer on a single channel, so a new cue always
 // replaces the one sounding.
 //

@@ -1,8 +1,10 @@
 #include "numberformat.h"
+#include "numbertexts.h"
 
 #include <QTest>
 
 using namespace quorvex;
+using namespace quorvex::testing;
 
 class TestNumberFormat : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "pointgenerator.h"
+#include "targetfigure.h"
 
 #include <QTest>
 
@@ -33,8 +34,6 @@ private slots:
     void reseedMovesTheSequenceOnByTheReading();
     void coordinatesStayOnTheSquare_data();
     void coordinatesStayOnTheSquare();
-    void insideTestCountsTheCircleItselfAsInside_data();
-    void insideTestCountsTheCircleItselfAsInside();
     void edgeCoordinatesAreHalfAsLikely();
     void shareInsideIsUnbiasedOverTheWeightedLattice();
     void frozenClockStillScattersThePoints();
@@ -88,28 +87,6 @@ void TestPointGenerator::coordinatesStayOnTheSquare()
     QFETCH(float, r);
     QFETCH(int, coordinate);
     QCOMPARE(gridCoordinate(r), coordinate);
-}
-
-void TestPointGenerator::insideTestCountsTheCircleItselfAsInside_data()
-{
-    QTest::addColumn<float>("x");
-    QTest::addColumn<float>("y");
-    QTest::addColumn<bool>("inside");
-    QTest::newRow("centre") << 1500.0f << 1500.0f << true;
-    QTest::newRow("top of the circle") << 1500.0f << 500.0f << true;
-    QTest::newRow("right of the circle") << 2500.0f << 1500.0f << true;
-    QTest::newRow("on the circle, off the axes") << 2100.0f << 2300.0f << true;
-    QTest::newRow("just outside the circle") << 2101.0f << 2300.0f << false;
-    QTest::newRow("top left corner") << 500.0f << 500.0f << false;
-    QTest::newRow("bottom right corner") << 2500.0f << 2500.0f << false;
-}
-
-void TestPointGenerator::insideTestCountsTheCircleItselfAsInside()
-{
-    QFETCH(float, x);
-    QFETCH(float, y);
-    QFETCH(bool, inside);
-    QCOMPARE(insideCircle(x, y), inside);
 }
 
 void TestPointGenerator::edgeCoordinatesAreHalfAsLikely()

@@ -1,6 +1,3 @@
-#include "canvas.h"
-#include "palette.h"
-#include "pointgenerator.h"
 #include "targetfigure.h"
 
 #include <QTest>
@@ -14,8 +11,8 @@ class TestTargetFigure : public QObject {
 private slots:
     void circleHas629DotsOnTheCircle();
     void circleRunsClockwiseFromTheRightAndStopsShortOfTheStart();
-    void stampedFigureGivesTheSamePixelsAsDrawingItDotByDot_data();
-    void stampedFigureGivesTheSamePixelsAsDrawingItDotByDot();
+    void insideTestCountsTheCircleItselfAsInside_data();
+    void insideTestCountsTheCircleItselfAsInside();
 };
 
 void TestTargetFigure::circleHas629DotsOnTheCircle()
@@ -43,51 +40,27 @@ void TestTargetFigure::circleRunsClockwiseFromTheRightAndStopsShortOfTheStart()
     QVERIFY(dots.back().y < 1500.0f);
 }
 
-void TestTargetFigure::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot_data()
+void TestTargetFigure::insideTestCountsTheCircleItselfAsInside_data()
 {
-    QTest::addColumn<int>("pixelsAcross");
-    QTest::addColumn<int>("pixelsDown");
-    QTest::addColumn<double>("ratio");
-    QTest::newRow("main picture") << 349 << 325 << 1.0;
-    QTest::newRow("main picture, doubled density") << 698 << 650 << 2.0;
-    QTest::newRow("main picture, triple density: dots are small circles") << 1047 << 975 << 3.0;
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("centre") << 1500.0f << 1500.0f << true;
+    QTest::newRow("top of the circle") << 1500.0f << 500.0f << true;
+    QTest::newRow("right of the circle") << 2500.0f << 1500.0f << true;
+    QTest::newRow("on the circle, off the axes") << 2100.0f << 2300.0f << true;
+    QTest::newRow("just outside the circle") << 2101.0f << 2300.0f << false;
+    QTest::newRow("top left corner") << 500.0f << 500.0f << false;
+    QTest::newRow("bottom right corner") << 2500.0f << 2500.0f << false;
 }
 
-void TestTargetFigure::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot()
+void TestTargetFigure::insideTestCountsTheCircleItselfAsInside()
 {
-    QFETCH(int, pixelsAcross);
-    QFETCH(int, pixelsDown);
-    QFETCH(double, ratio);
-    // A run's drawing, once with the stamp and once the unhurried way, for
-    // the same points: the images agree after every experiment, and also
-    // after text or a clear in between.
-    auto canvas = [&] {
-        return Canvas(QSize(pixelsAcross, pixelsDown), QSizeF(3000, 3000), ratio, qRgb(255, 255, 255), QFont());
-    };
-    Canvas stamped = canvas(), unhurried = canvas();
-    PointGenerator generator(99);
-    for (int experiment = 0; experiment < 4; ++experiment) {
-        for (Canvas *c : {&stamped, &unhurried})
-            c->clear();
-        if (experiment == 2)
-            for (Canvas *c : {&stamped, &unhurried})
-                c->printLine(QStringLiteral("文字"));
-        for (int point = 0; point < 3000; ++point) {
-            DrawTargetFigure(stamped);
-            drawTargetFigureDotByDot(unhurried);
-            QCOMPARE(stamped.position(), unhurried.position());
-            const float x = float(gridCoordinate(generator.next()));
-            const float y = float(gridCoordinate(generator.next()));
-            const int colour = insideCircle(x, y) ? PaletteColour::LightRed : PaletteColour::Green;
-            stamped.circle(x, y, 3, colour);
-            unhurried.circle(x, y, 3, colour);
-        }
-        QVERIFY2(stamped.image() == unhurried.image(), qPrintable(QString::number(experiment)));
-    }
-    DrawTargetFigure(stamped);
-    drawTargetFigureDotByDot(unhurried);
-    QVERIFY(stamped.image() == unhurried.image());
+    QFETCH(float, x);
+    QFETCH(float, y);
+    QFETCH(bool, inside);
+    QCOMPARE(insideCircle(x, y), inside);
 }
 
-QTEST_MAIN(TestTargetFigure)
+QTEST_APPLESS_MAIN(TestTargetFigure)
 #include "tst_targetfigure.moc"

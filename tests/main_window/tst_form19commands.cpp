@@ -2,14 +2,31 @@
 #include "localisation.h"
 #include "pacedlabel.h"
 #include "pixels.h"
+#include "runtexts.h"
 
 #include <QPushButton>
+#include <QStringBuilder>
 #include <QTest>
 
 using namespace quorvex;
 using namespace quorvex::testing;
 
 using Fixture = Form19Fixture;
+
+namespace {
+
+// What a user does after activation, as a column of steps.
+enum class UserStep {
+    Explanation,     // click Explanation
+    Run,             // a run of 1 x 10 points to its end
+    RunAfterRefusal, // the same after the points were refused once
+    RunWithStop,     // the same, stopped by Stop at the second point
+};
+using UserSteps = QList<UserStep>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(UserStep)
 
 class TestForm19Commands : public QObject {
     Q_OBJECT
@@ -42,38 +59,39 @@ void TestForm19Commands::activationSetsButtonsAndEmptiesResults()
 void TestForm19Commands::buttonTableHoldsThroughEveryPlace_data()
 {
     // What a user does after activation, and the buttons it leaves.
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<UserSteps>("steps");
     QTest::addColumn<QStringList>("states");
-    QTest::newRow("run to its end") << QStringList{"run"} << QStringList{"00011", "11101"};
+    QTest::newRow("run to its end") << UserSteps{UserStep::Run} << QStringList{"00011", "11101"};
     QTest::newRow("refused points, then a run")
-        << QStringList{"run-after-refusal"} << QStringList{"11011", "11101"};
-    QTest::newRow("stop in a run") << QStringList{"run-stop"} << QStringList{"00011", "00101", "11101"};
+        << UserSteps{UserStep::RunAfterRefusal} << QStringList{"11011", "11101"};
+    QTest::newRow("stop in a run")
+        << UserSteps{UserStep::RunWithStop} << QStringList{"00011", "00101", "11101"};
     QTest::newRow("explanation, then a run")
-        << QStringList{"explanation", "run"} << QStringList{"11100", "00010", "11100"};
+        << UserSteps{UserStep::Explanation, UserStep::Run} << QStringList{"11100", "00010", "11100"};
 }
 
 void TestForm19Commands::buttonTableHoldsThroughEveryPlace()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(UserSteps, steps);
     QFETCH(QStringList, states);
     Fixture f;
     f.form.Form_Activate();
     QStringList seen;
-    for (const QString &step : steps) {
-        if (step == "explanation") {
+    for (const UserStep step : steps) {
+        if (step == UserStep::Explanation) {
             f.form.Command5_Click();
             seen << f.buttons();
             continue;
         }
         f.fakes.dialogs.answer("1");
-        if (step == "run-after-refusal")
+        if (step == UserStep::RunAfterRefusal)
             f.fakes.dialogs.answer("5");
         f.fakes.dialogs.answer("10");
         f.fakes.pump.onYield = [&](int n) {
             if (n != 2)
                 return;
             seen << f.buttons();
-            if (step == "run-stop") {
+            if (step == UserStep::RunWithStop) {
                 f.form.command(4)->click();
                 seen << f.buttons();
             }
@@ -102,7 +120,7 @@ void TestForm19Commands::stopEndsTheRunAtTheNextPoint()
     QCOMPARE(flagAfterClick, std::int16_t(1));
     QCOMPARE(f.form.fields().StopFlag, std::int16_t(0));
     QCOMPARE(f.fakes.pump.count, 7);
-    QCOMPARE(f.form.label(1)->caption(), QStringLiteral("打った点の総数＝ 6 /  100"));
+    QCOMPARE(f.form.label(1)->caption(), QString(RunText::plottedPrefix % u" 6 /  100"));
     QCOMPARE(f.form.label(4)->caption(), QString());
     // Stop's own cue, and no end cue.
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "pinpon.wav"}));
@@ -127,8 +145,8 @@ void TestForm19Commands::exitAsksAndEndsOnlyOnYes()
     f.form.command(1)->click();
     QCOMPARE(cuesWhileAsking, QStringList{"endpinpon.wav"}); // the cue comes before the box
     const auto &box = f.fakes.dialogs.shown().front();
-    QCOMPARE(box.prompt, QStringLiteral("終了していいですか？"));
-    QCOMPARE(box.title, QStringLiteral(" モンテカルロ法によるπの近似"));
+    QCOMPARE(box.prompt, RunText::quitPrompt);
+    QCOMPARE(box.title, RunText::quitTitleOnExit);
     QCOMPARE(f.form.fields().QuitAnswer, std::int16_t(yes ? 6 : 7));
     QCOMPARE(f.fakes.lifetime.ended(), yes);
     QCOMPARE(f.form.isVisible(), !yes);

@@ -3,6 +3,7 @@
 #include "form19.h"
 #include "localisation.h"
 #include "pacedlabel.h"
+#include "runtexts.h"
 #include "windowicon.h"
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPushButton>
+#include <QStringBuilder>
 #include <QTest>
 
 using namespace quorvex;
@@ -127,11 +129,11 @@ void TestForm19Layout::labelTextsFitAtTheirLongest_data()
     // the face actually used.
     QTest::addColumn<int>("label");
     QTest::addColumn<QString>("text");
-    QTest::newRow("plotted") << 1 << "打った点の総数＝ 99999 /  99999";
-    QTest::newRow("inside") << 2 << "円の内に入った点の個数＝ 99999";
-    QTest::newRow("estimate") << 3 << "各実験のπの近似値＝9.99999999999999";
-    QTest::newRow("stop hint") << 4 << "［中止］をクリックすると止まります．．．";
-    QTest::newRow("average") << 5 << "πの近似値の平均＝9.99999999999999";
+    QTest::newRow("plotted") << 1 << QString(RunText::plottedPrefix % u" 99999 /  99999");
+    QTest::newRow("inside") << 2 << QString(RunText::insidePrefix % u" 99999");
+    QTest::newRow("estimate") << 3 << QString(RunText::pointEstimatePrefix % u"9.99999999999999");
+    QTest::newRow("stop hint") << 4 << RunText::stopHint.toString();
+    QTest::newRow("average") << 5 << QString(RunText::averagePrefix % u"9.99999999999999");
     QTest::newRow("experiments") << 7 << "99999";
     QTest::newRow("points") << 9 << "99999";
     QTest::newRow("experiment number") << 11 << "99999";

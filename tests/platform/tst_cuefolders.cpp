@@ -1,5 +1,4 @@
 #include "cuefolders.h"
-#include "sdlcueplayer.h"
 
 #include <QDir>
 #include <QFile>

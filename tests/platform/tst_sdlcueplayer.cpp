@@ -1,3 +1,4 @@
+#include "cuefolders.h"
 #include "sdlcueplayer.h"
 
 #include <QDir>

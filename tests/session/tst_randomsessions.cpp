@@ -13,6 +13,7 @@
 #include "localisation.h"
 #include "pacedlabel.h"
 #include "pixels.h"
+#include "runtexts.h"
 #include "windowswitcher.h"
 
 #include <QApplication>
@@ -29,6 +30,13 @@ using namespace quorvex::testing;
 namespace {
 
 constexpr int maxActions = 40;
+
+// A label that is empty or reads its fixed text, then what `rest` matches.
+QRegularExpression optionalText(QStringView text, QStringView rest)
+{
+    return QRegularExpression(QStringLiteral("^(") + QRegularExpression::escape(text) +
+                              rest.toString() + QStringLiteral(")?$"));
+}
 constexpr int maxYieldsPerRun = 3000;
 
 struct Session;
@@ -157,11 +165,11 @@ struct Session {
                                 .arg(buttons, expected).arg(stopFlag).arg(where));
         }
         static const QRegularExpression formats[] = {
-            QRegularExpression(QStringLiteral("^(打った点の総数＝ \\d+ /  \\d+)?$")),
-            QRegularExpression(QStringLiteral("^(円の内に入った点の個数＝ \\d+)?$")),
-            QRegularExpression(QStringLiteral("^(各実験のπの近似値＝[0-4]?\\.\\d{14})?$")),
-            QRegularExpression(QStringLiteral("^(［中止］をクリックすると止まります．．．)?$")),
-            QRegularExpression(QStringLiteral("^(πの近似値の平均＝[0-4]?\\.\\d{14})?$")),
+            optionalText(RunText::plottedPrefix, u" \\d+ /  \\d+"),
+            optionalText(RunText::insidePrefix, u" \\d+"),
+            optionalText(RunText::pointEstimatePrefix, u"[0-4]?\\.\\d{14}"),
+            optionalText(RunText::stopHint, u""),
+            optionalText(RunText::averagePrefix, u"[0-4]?\\.\\d{14}"),
         };
         for (int n = 1; n <= 5; ++n)
             if (!formats[n - 1].match(main->label(n)->caption()).hasMatch())
@@ -196,7 +204,7 @@ struct Session {
 
 QString RandomDialogs::inputBox(const QString &, const QString &title, const QString &defaultText)
 {
-    const bool points = title == QStringLiteral("打つ点の個数の設定");
+    const bool points = title == RunText::pointsTitle;
     if (!points)
         pointsRefused = false; // a run asks for its experiments first
     else if (lastTitle_ == title && !lastAnswer_.isEmpty())

@@ -23,6 +23,27 @@ ScriptedDialogs &ScriptedDialogs::no()
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::follow(const DialogSteps &steps)
+{
+    for (const DialogStep &step : steps) {
+        switch (step.kind) {
+        case DialogStep::Typed:
+            answer(step.text);
+            break;
+        case DialogStep::Cancel:
+            answer(std::nullopt);
+            break;
+        case DialogStep::Yes:
+            yes();
+            break;
+        case DialogStep::No:
+            no();
+            break;
+        }
+    }
+    return *this;
+}
+
 ScriptedDialogs &ScriptedDialogs::whileOpen(std::function<void()> action)
 {
     pendingAction_ = std::move(action);

@@ -8,6 +8,8 @@
 #include "services.h"
 #include "windowswitching.h"
 
+#include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,19 @@
 #include <vector>
 
 namespace quorvex::testing {
+
+// One answer to a box, as a column of a test's table.
+struct DialogStep {
+    enum Kind { Typed, Cancel, Yes, No };
+    Kind kind;
+    QString text; // what is typed, for Typed
+
+    static DialogStep typed(const QString &text) { return {Typed, text}; }
+    static DialogStep cancel() { return {Cancel, {}}; }
+    static DialogStep yes() { return {Yes, {}}; }
+    static DialogStep no() { return {No, {}}; }
+};
+using DialogSteps = QList<DialogStep>;
 
 // Answers the boxes from a script, in order, and records every box shown.
 // A script that runs dry answers an input box with Cancel and the quit
@@ -35,6 +50,8 @@ public:
     ScriptedDialogs &answer(std::optional<QString> text);
     ScriptedDialogs &yes();
     ScriptedDialogs &no();
+    // The steps in order, each as answer(), yes() or no().
+    ScriptedDialogs &follow(const DialogSteps &steps);
     // Runs while the next box is open, before it is answered.
     ScriptedDialogs &whileOpen(std::function<void()> action);
 
@@ -107,3 +124,5 @@ struct FakeServices {
 };
 
 } // namespace quorvex::testing
+
+Q_DECLARE_METATYPE(quorvex::testing::DialogStep)

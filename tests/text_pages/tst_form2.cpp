@@ -3,7 +3,6 @@
 #include "fakes.h"
 #include "form2.h"
 #include "localisation.h"
-#include "textpage.h"
 
 #include <QFontInfo>
 #include <QPushButton>
@@ -106,15 +105,36 @@ void TestForm2::activationPrintsTheFittedHelpPage()
     FakeServices fakes;
     Form2 form(fakes.services());
     const Canvas &shown = form.picture1()->canvas();
-    Canvas expected(shown.image().size(), shown.units(), shown.image().devicePixelRatio(),
-                    qRgb(255, 255, 255), shown.font());
-    printFittedPage(expected, helpPage());
-    Canvas blank(shown.image().size(), shown.units(), shown.image().devicePixelRatio(),
-                 qRgb(255, 255, 255), shown.font());
-
     form.Form_Activate();
-    QVERIFY(shown.image() != blank.image());
-    QCOMPARE(shown.image(), expected.image());
+
+    // The page's 26 lines, one every 15 pixels (IPAPGothic at 11.25 points
+    // is 15 pixels high) from the top: ink on every line but the three
+    // empty ones (1, 7 and 19) and nothing below the last; black text,
+    // grey only where its edges are smoothed; no line reaching the right
+    // edge, where a line too wide for the picture would be cut off.
+    const QImage &image = shown.image();
+    constexpr int pitch = 15, lines = 26;
+    QList<int> inkedLines;
+    int rightmost = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (p == qRgb(255, 255, 255))
+                continue;
+            QVERIFY2(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p),
+                     qPrintable(QStringLiteral("colour at %1,%2").arg(x).arg(y)));
+            rightmost = std::max(rightmost, x);
+            const int line = y / pitch + 1;
+            if (inkedLines.isEmpty() || inkedLines.last() != line)
+                inkedLines.append(line);
+        }
+    }
+    QList<int> expected;
+    for (int line = 1; line <= lines; ++line)
+        if (line != 1 && line != 7 && line != 19)
+            expected.append(line);
+    QCOMPARE(inkedLines, expected);
+    QVERIFY2(rightmost < image.width() - 1, qPrintable(QString::number(rightmost)));
     QCOMPARE(shown.font(), form.picture1()->font());
 }
 

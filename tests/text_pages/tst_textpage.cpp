@@ -148,41 +148,47 @@ void TestTextPage::helpPageHasAnEmptyLineBeforeEachHeadingAndNowhereElse()
 
 void TestTextPage::helpLinesBeginWithTheirIndents_data()
 {
+    // A sentence's first row is indented one ideographic space more than
+    // the rows that continue it; a row that continues (continues > 0) has
+    // the number of the row whose unfinished sentence it carries on.
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("indent");
-    QTest::addColumn<bool>("continuation");
+    QTest::addColumn<int>("continues");
 
-    QTest::newRow("row 2, heading of the problem") << 2 << 1 << false;
-    QTest::newRow("row 3, sentence of the problem") << 3 << 8 << false;
-    QTest::newRow("row 6, last sentence of the problem") << 6 << 8 << false;
-    QTest::newRow("row 8, heading of the idea") << 8 << 1 << false;
-    QTest::newRow("row 9, sentence of the idea") << 9 << 8 << false;
-    QTest::newRow("row 10 continues row 9") << 10 << 7 << true;
-    QTest::newRow("row 11, next sentence") << 11 << 8 << false;
-    QTest::newRow("row 12 continues row 11") << 12 << 7 << true;
-    QTest::newRow("row 13, the proportion") << 13 << 8 << false;
-    QTest::newRow("row 14 continues row 13") << 14 << 7 << true;
-    QTest::newRow("row 18, last sentence of the idea") << 18 << 8 << false;
-    QTest::newRow("row 20, heading of the operation") << 20 << 1 << false;
-    QTest::newRow("row 21, instruction") << 21 << 9 << false;
-    QTest::newRow("row 22, instruction") << 22 << 9 << false;
-    QTest::newRow("row 23 continues row 22") << 23 << 8 << true;
-    QTest::newRow("row 24, instruction") << 24 << 9 << false;
-    QTest::newRow("row 25 continues row 24") << 25 << 8 << true;
-    QTest::newRow("row 26, last instruction") << 26 << 9 << false;
+    QTest::newRow("row 2, heading of the problem") << 2 << 1 << 0;
+    QTest::newRow("row 3, sentence of the problem") << 3 << 8 << 0;
+    QTest::newRow("row 6, last sentence of the problem") << 6 << 8 << 0;
+    QTest::newRow("row 8, heading of the idea") << 8 << 1 << 0;
+    QTest::newRow("row 9, sentence of the idea") << 9 << 8 << 0;
+    QTest::newRow("row 10 continues row 9") << 10 << 7 << 9;
+    QTest::newRow("row 11, next sentence") << 11 << 8 << 0;
+    QTest::newRow("row 12 continues row 11") << 12 << 7 << 11;
+    QTest::newRow("row 13, the proportion") << 13 << 8 << 0;
+    QTest::newRow("row 14 continues row 13") << 14 << 7 << 13;
+    QTest::newRow("row 18, last sentence of the idea") << 18 << 8 << 0;
+    QTest::newRow("row 20, heading of the operation") << 20 << 1 << 0;
+    QTest::newRow("row 21, instruction") << 21 << 9 << 0;
+    QTest::newRow("row 22, instruction") << 22 << 9 << 0;
+    QTest::newRow("row 23 continues row 22") << 23 << 8 << 22;
+    QTest::newRow("row 24, instruction") << 24 << 9 << 0;
+    QTest::newRow("row 25 continues row 24") << 25 << 8 << 24;
+    QTest::newRow("row 26, last instruction") << 26 << 9 << 0;
 }
 
 void TestTextPage::helpLinesBeginWithTheirIndents()
 {
     QFETCH(int, row);
     QFETCH(int, indent);
-    QFETCH(bool, continuation);
+    QFETCH(int, continues);
     const TextPage &page = helpPage();
     const QString &text = page.at(std::size_t(row - 1)).text;
     QCOMPARE(indentOf(text), indent);
     QVERIFY(text.size() > indent);
-    if (continuation)
-        QCOMPARE(indentOf(text), indentOf(page.at(std::size_t(row - 2)).text) - 1);
+    if (continues > 0) {
+        // Its sentence began on a row that did not end it.
+        const QString &before = page.at(std::size_t(continues - 1)).text;
+        QVERIFY2(!before.endsWith(QStringLiteral("。")), qPrintable(before));
+    }
 }
 
 void TestTextPage::rowsKeepTheirAsciiSpacesAndParentheses_data()

@@ -1,5 +1,5 @@
 #include "answertable.h"
-#include "form19fixture.h"
+#include "runfixture.h"
 
 #include <QTest>
 
@@ -32,7 +32,7 @@ void TestBadAnswers::everyAnswerHasItsOutcome()
 
     // The answer to one question through the real run; the other question,
     // and any question asked again, get a plain answer.
-    Form19Fixture f;
+    RunFixture f;
     if (question == 1)
         f.fakes.dialogs.answer(QStringLiteral("1"));
     f.fakes.dialogs.answer(answer);
@@ -42,8 +42,8 @@ void TestBadAnswers::everyAnswerHasItsOutcome()
         f.fakes.dialogs.answer(question == 0 ? QStringLiteral("1") : QStringLiteral("10"));
     if (question == 0)
         f.fakes.dialogs.answer(QStringLiteral("10"));
-    f.fakes.pump.onYield = [&](int) { f.form.fields().StopFlag = 1; }; // no need to run it
-    f.form.Command2_Click();
+    f.fakes.pump.onYield = [&](int) { f.fields().StopFlag = 1; }; // no need to run it
+    f.run.Command2_Click();
 
     QVERIFY(!f.fakes.dialogs.dry());
     QVERIFY(f.fakes.dialogs.finished());
@@ -53,7 +53,7 @@ void TestBadAnswers::everyAnswerHasItsOutcome()
     const std::size_t next = std::size_t(boxesBefore + 1);
     const bool quitAsked = shown.size() > next && !shown[next].input;
     QCOMPARE(quitAsked, outcome == QuitQuestion);
-    const int count = question == 0 ? f.form.fields().ExperimentCount : f.form.fields().PointCount;
+    const int count = question == 0 ? f.fields().ExperimentCount : f.fields().PointCount;
     if (outcome >= 0) {
         QCOMPARE(count, outcome);
         QCOMPARE(shown.size(), std::size_t(2));

@@ -1,0 +1,27 @@
+#include "figuredrawing.h"
+
+#include "canvas.h"
+#include "palette.h"
+#include "targetfigure.h"
+
+namespace quorvex {
+
+void DrawTargetFigure(Canvas &canvas)
+{
+    static PixelStamp figure;
+    if (!figure.fits(canvas))
+        figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
+    canvas.stamp(figure);
+}
+
+void drawTargetFigureDotByDot(Canvas &canvas)
+{
+    for (const UnitPoint &dot : TargetFigure::circleDots())
+        canvas.setPoint(dot.x, dot.y, PaletteColour::LightBlue);
+    const auto &path = TargetFigure::squarePath;
+    canvas.line(path[0].x, path[0].y, path[1].x, path[1].y, PaletteColour::LightBlue);
+    for (std::size_t i = 2; i < path.size(); ++i)
+        canvas.lineTo(path[i].x, path[i].y, PaletteColour::LightBlue);
+}
+
+} // namespace quorvex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "buttontable.h"
+#include "runlabel.h"
+
+#include <QStringView>
+
+namespace quorvex {
+
+class Canvas;
+
+// The narrow view of the main window that a run works through: the main
+// window in the program, a recording fake in the tests.
+class RunWindow {
+public:
+    // Applies one row of the button table.
+    virtual void setButtons(ButtonRow row) = 0;
+    virtual void setLabel(RunLabel label, QStringView text) = 0;
+    // Arrow with hourglass while busy, the standard arrow otherwise.
+    virtual void setBusyPointer(bool busy) = 0;
+    // The picture: 3000 x 3000 units over its inner area.
+    virtual Canvas &picture() = 0;
+    // Bring the labels and the picture to the screen now rather than at
+    // the next display frame.
+    virtual void presentNow() = 0;
+
+protected:
+    ~RunWindow() = default;
+};
+
+} // namespace quorvex

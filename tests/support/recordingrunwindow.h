@@ -1,0 +1,48 @@
+#pragma once
+
+#include "canvas.h"
+#include "runwindow.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace quorvex::testing {
+
+// The main window as a run sees it, without a widget: the buttons' enabled
+// states, the label texts, the pointer and a picture of the main window's
+// size (349 x 325 pixels, 3000 x 3000 units), with a record of what the
+// run did to them.
+class RecordingRunWindow final : public RunWindow {
+public:
+    RecordingRunWindow();
+
+    void setButtons(ButtonRow row) override;
+    void setLabel(RunLabel label, QStringView text) override;
+    void setBusyPointer(bool busy) override { busy_ = busy; }
+    Canvas &picture() override { return picture_; }
+    void presentNow() override;
+
+    // "Exit Experiment HELP Stop Explanation" as 1 (enabled) and 0, from
+    // the window's layout on: 11100.
+    QString buttons() const;
+    const QString &label(RunLabel label) const { return labels_.at(std::size_t(label)); }
+    bool busy() const { return busy_; }
+    const QImage &image() const { return picture_.image(); }
+
+    // The rows applied, in order.
+    const std::vector<ButtonRow> &rows() const { return rows_; }
+    // Every label text as it was at each presentNow(), by label number.
+    const std::vector<std::array<QString, 12>> &presented() const { return presented_; }
+
+private:
+    std::array<bool, 5> enabled_{true, true, true, false, false};
+    std::array<QString, 12> labels_;
+    bool busy_ = false;
+    Canvas picture_;
+    std::vector<ButtonRow> rows_;
+    std::vector<std::array<QString, 12>> presented_;
+};
+
+} // namespace quorvex::testing
