@@ -30,9 +30,9 @@ import sys
 import tempfile
 import time
 
-BENCH = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(BENCH, "..", "tests", "support"),
-                os.path.join(BENCH, "..", "tests", "x11")]
+# The helpers the scripts share are in tests/support (x11session.py).
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import soundserver  # noqa: E402
 import x11session  # noqa: E402
 from x11session import EXIT_BUTTON, HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE, QUIT_TITLE  # noqa: E402
@@ -47,13 +47,7 @@ class Launch:
 
     def __init__(self, screen, display, program_path, work, client_env):
         self.screen = screen
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "SDL_")) and k != "WAYLAND_DISPLAY"}
-        runtime = os.path.join(work, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env.update(client_env)
-        env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime,
-                    "LC_ALL": "C.UTF-8"})
+        env = x11session.program_environment(display, os.path.join(work, "runtime"), client_env)
         self.log = open(os.path.join(work, "program.log"), "wb")
         screen.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         screen.d.sync()
@@ -82,24 +76,15 @@ class Launch:
                         pass  # gone already
         raise RuntimeError("no window %r within %d s" % (title, DEADLINE_S))
 
-    def click(self, window, button):
-        left, top, right, bottom = button
-        x0, y0, _, _ = self.screen.geometry(window)
-        self.screen.click(x0 + (left + right) // 2, y0 + (top + bottom) // 2)
-
     def yes_to_end(self):
         """終了, then Yes; seconds from the Return to the end of the process."""
         _, help_window = self.wait_mapped(HELP_TITLE)
-        self.click(help_window, HELP_CLOSE_BUTTON)
+        self.screen.click_middle(help_window, HELP_CLOSE_BUTTON)
         _, main = self.wait_mapped(MAIN_TITLE)
         time.sleep(0.3)  # as a user would look before clicking
-        self.click(main, EXIT_BUTTON)
+        self.screen.click_middle(main, EXIT_BUTTON)
         _, question = self.wait_mapped(QUIT_TITLE)
-        x, y, width, height = self.screen.geometry(question)
-        self.screen.point_at(x + width // 2, y + height // 2)
-        question.set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.screen.d.sync()
-        self.screen.key("Return")
+        self.screen.press_return_in(question)
         answered = time.monotonic()
         ended = soundserver.wait_for_exit(self.program, DEADLINE_S)
         if ended is None:

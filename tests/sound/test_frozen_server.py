@@ -28,15 +28,16 @@ import sys
 import tempfile
 import time
 
-TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path[:0] = [os.path.join(TESTS, "support"), os.path.join(TESTS, "x11")]
+# The helpers the scripts share are in tests/support (x11session.py).
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import soundserver  # noqa: E402
 try:
     import x11session  # noqa: E402
     from x11session import (EXIT_BUTTON, EXPERIMENT_BUTTON, EXPERIMENTS_TITLE,  # noqa: E402
                             HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE, POINTS_TITLE,
-                            QUIT_TITLE, STOP_BUTTON, Fault)
-    from Xlib import X, error as xerror  # noqa: E402
+                            QUIT_TITLE, Fault)
+    from Xlib import error as xerror  # noqa: E402
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
@@ -72,65 +73,16 @@ CASES = [
 ]
 
 
-class Session:
+class Session(x11session.Session):
     """One program, as a user meets it on the screen."""
 
     def __init__(self, screen, program, server, name):
-        self.screen = screen
-        self.program = program
+        super().__init__(screen, program, POLL_S, WINDOW_DEADLINE_S, name)
         self.server = server
-        self.name = name
-
-    def fault(self, text):
-        return Fault("%s: %s" % (self.name, text))
-
-    def check_running(self):
-        code = self.program.poll()
-        if code is not None:
-            raise self.fault("the program ended early, with exit status %d" % code)
-
-    def wait_for(self, what, condition, deadline_s):
-        deadline = time.monotonic() + deadline_s
-        while time.monotonic() < deadline:
-            self.check_running()
-            found = condition()
-            if found:
-                return found
-            time.sleep(POLL_S)
-        raise self.fault("%s, not within %g s; shown:\n%s"
-                         % (what, deadline_s, x11session.describe(self.screen.shown())))
-
-    def wait_for_top(self, title, alone=True):
-        """The window titled `title` once it is shown on top, and, with
-        `alone`, the only one shown."""
-        def found():
-            shown = self.screen.shown()  # bottom to top
-            if shown and shown[-1]["title"] == title and (not alone or len(shown) == 1):
-                return shown[-1]
-            return None
-        return self.wait_for("expected the window %r on top" % title, found, WINDOW_DEADLINE_S)
-
-    def click(self, window, button):
-        left, top, right, bottom = button
-        x0, y0, _, _ = self.screen.geometry(window["window"])
-        self.screen.click(x0 + (left + right) // 2, y0 + (top + bottom) // 2)
-
-    def press_return_in(self, box):
-        """Return in `box`, as a user would give its default answer."""
-        x, y, width, height = box["geometry"]
-        # With no window manager, the keyboard follows the pointer.
-        self.screen.point_at(x + width // 2, y + height // 2)
-        box["window"].set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.screen.d.sync()
-        self.screen.key("Return")
 
     def whole(self, window):
         _, _, width, height = window["geometry"]
         return self.screen.pixels(window["window"], (0, 0, width, height))
-
-    def buttons(self, main):
-        """How 中止 and 実験 look; they change between idle and running."""
-        return tuple(self.screen.pixels(main["window"], b) for b in (STOP_BUTTON, EXPERIMENT_BUTTON))
 
     def run(self, main, idle, heard_after=None):
         """実験 with the default answers, until the run has ended. With
@@ -189,13 +141,8 @@ def run_case(name, frozen, how, kind, program_path, display, screen, work):
         server.start()
         if frozen == BEFORE_START:
             server.freeze()
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "SDL_")) and k != "WAYLAND_DISPLAY"}
-        runtime = os.path.join(work, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env.update(server.client_environment())
-        env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime,
-                    "LC_ALL": "C.UTF-8"})
+        env = x11session.program_environment(display, os.path.join(work, "runtime"),
+                                             server.client_environment())
         with open(log_path, "wb") as log:
             launched = time.monotonic()
             program = subprocess.Popen([program_path], cwd=work, env=env,

@@ -31,8 +31,9 @@ import tempfile
 import time
 import wave
 
-TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path[:0] = [os.path.join(TESTS, "support"), os.path.join(TESTS, "x11")]
+# The helpers the scripts share are in tests/support (x11session.py).
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import soundserver  # noqa: E402
 try:
     import x11session  # noqa: E402
@@ -127,12 +128,11 @@ def arrival_of(starts, index):
     return None
 
 
-class Listener:
+class Listener(x11session.Session):
     """What the program does, seen on the screen and heard in the sink."""
 
     def __init__(self, screen, program, server, pinpon, logoff):
-        self.screen = screen
-        self.program = program
+        super().__init__(screen, program, POLL_S, WINDOW_DEADLINE_S)
         self.server = server
         pinpon_start, logoff_start = onset(pinpon), onset(logoff)
         if pinpon_start is None or logoff_start is None:
@@ -142,11 +142,6 @@ class Listener:
             pinpon, pinpon_start, (len(pinpon) - pinpon_start) // HOP + 1)
         self.pinpon_length = len(pinpon) - pinpon_start
         self.logoff_bands = band_amplitudes(logoff, logoff_start, 60)
-
-    def check_running(self):
-        code = self.program.poll()
-        if code is not None:
-            raise Fault("the program ended early, with exit status %d" % code)
 
     def wait_shown(self, title, what, deadline_s=WINDOW_DEADLINE_S):
         deadline = time.monotonic() + deadline_s
@@ -173,21 +168,11 @@ class Listener:
             time.sleep(POLL_S)
         raise Fault("%s: window %r is still shown" % (what, window["title"]))
 
-    def click(self, window, button):
-        left, top, right, bottom = button
-        x0, y0, _, _ = self.screen.geometry(window["window"])
-        self.screen.click(x0 + (left + right) // 2, y0 + (top + bottom) // 2)
-
     def answer_default(self, title, what):
         """Waits for the input box `title` and accepts its default answer
         with Return, as a user would after reading it."""
         box = self.wait_shown(title, what)
-        x, y, width, height = box["geometry"]
-        # With no window manager, the keyboard follows the pointer.
-        self.screen.point_at(x + width // 2, y + height // 2)
-        box["window"].set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.screen.d.sync()
-        self.screen.key("Return")
+        self.press_return_in(box)
         self.wait_hidden(box, what)
         return box
 
@@ -385,13 +370,8 @@ def main():
             print("SKIP: %s" % name)
             return SKIP
         screen = x11session.Screen(name)
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "SDL_")) and k != "WAYLAND_DISPLAY"}
-        program_runtime = os.path.join(work, "runtime")
-        os.makedirs(program_runtime, mode=0o700)
-        env.update(server.client_environment())
-        env.update({"DISPLAY": name, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": program_runtime,
-                    "LC_ALL": "C.UTF-8"})
+        env = x11session.program_environment(name, os.path.join(work, "runtime"),
+                                             server.client_environment())
         with open(log_path, "wb") as log:
             program = subprocess.Popen([program_path], cwd=work, env=env,
                                        stdout=log, stderr=subprocess.STDOUT)

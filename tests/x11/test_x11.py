@@ -18,9 +18,12 @@ import sys
 import tempfile
 import time
 
+# The helpers the scripts share are in tests/support (x11session.py).
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import error as xerror
-    from x11session import (Fault, Screen, describe, print_outputs, start_xvfb, stop,
+    from x11session import (Fault, Screen, Session, describe, print_outputs, start_xvfb, stop,
                             HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_GEOMETRY, HELP_TITLE,
                             MAIN_GEOMETRY, MAIN_TITLE)
 except ImportError as e:  # a missing dependency is a fault, not a skip
@@ -35,30 +38,9 @@ EXIT_DEADLINE_S = 5
 POLL_S = 0.05
 
 
-class Run:
+class Run(Session):
     def __init__(self, screen, program):
-        self.screen = screen
-        self.program = program
-
-    def check_running(self):
-        code = self.program.poll()
-        if code is not None:
-            raise Fault("the program ended early, with exit status %d" % code)
-
-    def wait_for_window(self, title, what, not_ids=()):
-        """Waits for exactly one shown window, titled `title`, that is none
-        of `not_ids`; returns it."""
-        deadline = time.monotonic() + WINDOW_DEADLINE_S
-        seen = []
-        while time.monotonic() < deadline:
-            self.check_running()
-            seen = self.screen.top_levels()
-            shown = [w for w in seen if w["viewable"]]
-            if len(shown) == 1 and shown[0]["title"] == title and shown[0]["id"] not in not_ids:
-                return shown[0]
-            time.sleep(POLL_S)
-        raise Fault("%s: expected only a window titled %r to be shown within %d s; saw:\n%s"
-                    % (what, title, WINDOW_DEADLINE_S, describe(seen)))
+        super().__init__(screen, program, POLL_S, WINDOW_DEADLINE_S)
 
     def check_geometry(self, window, expected, what):
         # Placement is requested before mapping, but give the server a moment
@@ -83,14 +65,6 @@ class Run:
         raise Fault("%s: window 0x%08x (%r) is still shown; saw:\n%s"
                     % (what, window["id"], window["title"], describe(self.screen.top_levels())))
 
-    def click_button(self, window, button, what):
-        left, top, right, bottom = button
-        x0, y0, _, _ = self.screen.geometry(window["window"])
-        x = x0 + (left + right) // 2
-        y = y0 + (top + bottom) // 2
-        print("   clicking %s at %d, %d" % (what, x, y))
-        self.screen.click(x, y)
-
     def wait_exit(self, what):
         try:
             code = self.program.wait(timeout=EXIT_DEADLINE_S)
@@ -104,27 +78,27 @@ class Run:
 
 def drive(run):
     step = "1. start-up"
-    help1 = run.wait_for_window(HELP_TITLE, step)
+    help1 = run.wait_for_top(HELP_TITLE, what=step)
     print("ok: %s: the first window is the help window %r" % (step, HELP_TITLE))
     run.check_geometry(help1, HELP_GEOMETRY, step)
 
     step = "2. 閉じる on the help window"
-    run.click_button(help1, HELP_CLOSE_BUTTON, "閉じる")
-    main1 = run.wait_for_window(MAIN_TITLE, step)
+    run.click(help1, HELP_CLOSE_BUTTON, "閉じる")
+    main1 = run.wait_for_top(MAIN_TITLE, what=step)
     run.wait_gone(help1, step)
     print("ok: %s: the main window %r replaced the help window" % (step, MAIN_TITLE))
     run.check_geometry(main1, MAIN_GEOMETRY, step)
 
     step = "3. HELP on the main window"
-    run.click_button(main1, HELP_BUTTON, "HELP")
-    help2 = run.wait_for_window(HELP_TITLE, step)
+    run.click(main1, HELP_BUTTON, "HELP")
+    help2 = run.wait_for_top(HELP_TITLE, what=step)
     run.wait_gone(main1, step)
     print("ok: %s: the help window is back" % step)
     run.check_geometry(help2, HELP_GEOMETRY, step)
 
     step = "3. 閉じる on the help window again"
-    run.click_button(help2, HELP_CLOSE_BUTTON, "閉じる")
-    main2 = run.wait_for_window(MAIN_TITLE, step, not_ids=(main1["id"],))
+    run.click(help2, HELP_CLOSE_BUTTON, "閉じる")
+    main2 = run.wait_for_top(MAIN_TITLE, what=step, not_ids=(main1["id"],))
     run.wait_gone(help2, step)
     print("ok: %s: a fresh main window (0x%08x, the first was 0x%08x)"
           % (step, main2["id"], main1["id"]))

@@ -53,9 +53,11 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOUND_SERVER_SCRIPT = os.path.join(HERE, "..", "support", "soundserver.py")
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
+# The helpers the scripts share are in tests/support (x11session.py).
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+SOUND_SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                   "soundserver.py")
 import soundserver  # noqa: E402
 try:
     import x11session
@@ -302,6 +304,10 @@ class Program:
             else:
                 raise Fault("strace started no program within %d s" % HELPER_DEADLINE_S)
 
+    def poll(self):
+        """None while the program runs, its exit status once it has ended."""
+        return None if self.running() else self.wait_end(0)
+
     def running(self):
         if not self.traced:
             return self.popen.poll() is None
@@ -335,37 +341,9 @@ class Program:
             self.popen.wait()
 
 
-class Session:
+class Session(x11session.Session):
     def __init__(self, screen, program):
-        self.screen = screen
-        self.program = program
-
-    def check_running(self):
-        if not self.program.running():
-            raise Fault("the program ended early, with exit status %s"
-                        % self.program.wait_end(0))
-
-    def wait_for(self, what, condition, deadline_s=WINDOW_DEADLINE_S):
-        deadline = time.monotonic() + deadline_s
-        while time.monotonic() < deadline:
-            self.check_running()
-            found = condition()
-            if found:
-                return found
-            time.sleep(POLL_S)
-        raise Fault("%s, not within %d s; shown:\n%s"
-                    % (what, deadline_s, x11session.describe(self.screen.shown())))
-
-    def wait_for_only(self, title, not_ids=(), over_others=False):
-        """Waits until a window titled `title` is the only one shown, or,
-        with `over_others`, the topmost of those shown; returns it."""
-        def found():
-            shown = self.screen.shown()  # bottom to top
-            if shown and shown[-1]["title"] == title and shown[-1]["id"] not in not_ids:
-                if over_others or len(shown) == 1:
-                    return shown[-1]
-            return None
-        return self.wait_for("expected the window %r" % title, found)
+        super().__init__(screen, program, POLL_S, WINDOW_DEADLINE_S)
 
     def wait_for_focus(self, window):
         """A user types once the box has the keyboard focus. It comes a
@@ -374,12 +352,6 @@ class Session:
         self.wait_for("expected the keyboard focus in %r" % window["title"],
                       lambda: self.screen.focus() == window["id"])
 
-    def click(self, window, button, what):
-        left, top, right, bottom = button
-        x0, y0, _, _ = self.screen.geometry(window["window"])
-        print("   clicking %s" % what)
-        self.screen.click(x0 + (left + right) // 2, y0 + (top + bottom) // 2)
-
     def pointer_over_picture(self, window):
         x0, y0, _, _ = self.screen.geometry(window["window"])
         self.screen.point_at(x0 + PICTURE_SPOT[0], y0 + PICTURE_SPOT[1])
@@ -387,10 +359,6 @@ class Session:
     def cursor(self):
         c = self.screen.d.xfixes_get_cursor_image(self.screen.root)
         return (c.width, c.height, c.xhot, c.yhot, tuple(c.cursor_image))
-
-    def buttons(self, main):
-        """How 中止 and 実験 look; they change between idle and running."""
-        return tuple(self.screen.pixels(main["window"], b) for b in (STOP_BUTTON, EXPERIMENT_BUTTON))
 
     def settled_look(self, main):
         """How the idle main window looks (its buttons, and the pointer
@@ -407,7 +375,7 @@ class Session:
         return self.wait_for("the main window should settle", settled)
 
     def answer(self, title, text):
-        box = self.wait_for_only(title, over_others=True)
+        box = self.wait_for_top(title, alone=False)
         self.wait_for_focus(box)
         if text is not None:
             self.screen.key("a", ["Control_L"])  # the default answer goes
@@ -418,13 +386,13 @@ class Session:
         """実験, answered; returns once the main window is alone again."""
         self.click(main, EXPERIMENT_BUTTON, "実験")
         self.pointer_over_picture(main)
-        self.wait_for_only(EXPERIMENTS_TITLE, over_others=True)
+        self.wait_for_top(EXPERIMENTS_TITLE, alone=False)
         # The buttons change before the first question: 中止 on, 実験 off.
         self.wait_for("中止 and 実験 should change when a run starts", lambda: all(
             now != before for now, before in zip(self.buttons(main), idle_buttons)))
         self.answer(EXPERIMENTS_TITLE, experiments)
         self.answer(POINTS_TITLE, points)
-        self.wait_for_only(MAIN_TITLE)
+        self.wait_for_top(MAIN_TITLE)
 
     def default_runs(self, main, idle, count):
         idle_buttons, _ = idle
@@ -436,7 +404,7 @@ class Session:
 
     def exit_with_yes(self, main):
         self.click(main, EXIT_BUTTON, "終了")
-        quit_box = self.wait_for_only(QUIT_TITLE, over_others=True)
+        quit_box = self.wait_for_top(QUIT_TITLE, alone=False)
         self.wait_for_focus(quit_box)
         self.screen.key("Return")  # Yes is the default
         answered = time.monotonic()
@@ -451,18 +419,18 @@ class Session:
 
 def drive_short(s):
     """Start-up, 閉じる, one run with its cues, 終了 with its cue, Yes."""
-    help1 = s.wait_for_only(HELP_TITLE)
+    help1 = s.wait_for_top(HELP_TITLE)
     s.click(help1, HELP_CLOSE_BUTTON, "閉じる")
-    main = s.wait_for_only(MAIN_TITLE)
+    main = s.wait_for_top(MAIN_TITLE)
     s.default_runs(main, s.settled_look(main), 1)
     s.exit_with_yes(main)
 
 
 def drive_whole(s):
     """The desktop's session: two runs, a long one stopped, HELP and back."""
-    help1 = s.wait_for_only(HELP_TITLE)
+    help1 = s.wait_for_top(HELP_TITLE)
     s.click(help1, HELP_CLOSE_BUTTON, "閉じる")
-    main = s.wait_for_only(MAIN_TITLE)
+    main = s.wait_for_top(MAIN_TITLE)
     idle = s.settled_look(main)
     idle_buttons, idle_cursor = idle
     s.default_runs(main, idle, 2)
@@ -476,9 +444,9 @@ def drive_whole(s):
     print("ok: the long run (10000 x 10000) was going, and 中止 stopped it")
 
     s.click(main, HELP_BUTTON, "HELP")
-    help2 = s.wait_for_only(HELP_TITLE)
+    help2 = s.wait_for_top(HELP_TITLE)
     s.click(help2, HELP_CLOSE_BUTTON, "閉じる")
-    main2 = s.wait_for_only(MAIN_TITLE, not_ids=(main["id"],))
+    main2 = s.wait_for_top(MAIN_TITLE, not_ids=(main["id"],))
     s.exit_with_yes(main2)
 
 

@@ -1,5 +1,10 @@
-"""What the X11 scripts share: a private Xvfb, and the screen as a user
-meets it (windows, titles, clicks, keys). Needs python3-xlib."""
+"""What the scripts that drive the program on X11 share: a private Xvfb,
+the screen as a user meets it (windows, titles, clicks, keys), and a
+session's waits and answers. Needs python3-xlib.
+
+The scripts in tests/x11, tests/sound, tests/startup and bench find it by
+putting this folder first on sys.path themselves, so that ctest and a run
+by hand import the same module the same way."""
 
 import os
 import select
@@ -159,6 +164,25 @@ class Screen:
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         self.d.sync()
 
+    def click_middle(self, window, box):
+        """Clicks the middle of `box` (left, top, right, bottom, in client
+        pixels of `window`), as a user clicks a button; returns where, in
+        root pixels."""
+        left, top, right, bottom = box
+        x0, y0, _, _ = self.geometry(window)
+        x, y = x0 + (left + right) // 2, y0 + (top + bottom) // 2
+        self.click(x, y)
+        return x, y
+
+    def press_return_in(self, window):
+        """Return in the box `window`, as a user gives its default answer."""
+        x, y, width, height = self.geometry(window)
+        # With no window manager, the keyboard follows the pointer.
+        self.point_at(x + width // 2, y + height // 2)
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.d.sync()
+        self.key("Return")
+
     def point_at(self, x, y):
         xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
         self.d.sync()
@@ -209,3 +233,80 @@ def print_outputs(logs):
             output = ""
         if output:
             print("--- %s output ---\n%s\n---" % (who, output))
+
+
+def program_environment(display, runtime, sound):
+    """The environment of a program that is started on `display` as a
+    client of the sound server that `sound` (variables) names, with the
+    private runtime folder `runtime`, which this makes. Nothing of the
+    caller's own sound server, SDL settings or Wayland display leaks in."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("PULSE_", "SDL_")) and k != "WAYLAND_DISPLAY"}
+    os.makedirs(runtime, mode=0o700)
+    env.update(sound)
+    env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime,
+                "LC_ALL": "C.UTF-8"})
+    return env
+
+
+class Session:
+    """One program on the screen, as the script's user meets it. `program`
+    answers poll() as a subprocess.Popen does: None while it runs, its exit
+    status once it has ended. With a `name`, each fault starts with it."""
+
+    def __init__(self, screen, program, poll_s, deadline_s, name=None):
+        self.screen = screen
+        self.program = program
+        self.poll_s = poll_s
+        self.deadline_s = deadline_s  # how long a window may take to come
+        self.name = name
+
+    def fault(self, text):
+        return Fault(text if self.name is None else "%s: %s" % (self.name, text))
+
+    def check_running(self):
+        code = self.program.poll()
+        if code is not None:
+            raise self.fault("the program ended early, with exit status %d" % code)
+
+    def wait_for(self, what, condition, deadline_s=None):
+        """What `condition` returns once it is true, checked every poll_s
+        while the program runs; a fault that says `what` if it is not
+        within `deadline_s`."""
+        deadline_s = self.deadline_s if deadline_s is None else deadline_s
+        deadline = time.monotonic() + deadline_s
+        while time.monotonic() < deadline:
+            self.check_running()
+            found = condition()
+            if found:
+                return found
+            time.sleep(self.poll_s)
+        raise self.fault("%s, not within %g s; the windows:\n%s"
+                         % (what, deadline_s, describe(self.screen.top_levels())))
+
+    def wait_for_top(self, title, alone=True, not_ids=(), what=None):
+        """The window titled `title`, none of `not_ids`, once it is shown
+        on top, and, with `alone`, the only one shown."""
+        def found():
+            shown = self.screen.shown()  # bottom to top
+            if shown and shown[-1]["title"] == title and shown[-1]["id"] not in not_ids:
+                if not alone or len(shown) == 1:
+                    return shown[-1]
+            return None
+        expected = "expected %s %r %s" % ("only the window" if alone else "the window", title,
+                                          "to be shown" if alone else "on top")
+        return self.wait_for(expected if what is None else "%s: %s" % (what, expected), found)
+
+    def click(self, window, button, what=None):
+        """Clicks `button` of `window` (a dict of Screen.top_levels); says
+        so when told `what` it is."""
+        x, y = self.screen.click_middle(window["window"], button)
+        if what is not None:
+            print("   clicked %s at %d, %d" % (what, x, y))
+
+    def press_return_in(self, box):
+        self.screen.press_return_in(box["window"])
+
+    def buttons(self, main):
+        """How 中止 and 実験 look; they change between idle and running."""
+        return tuple(self.screen.pixels(main["window"], b) for b in (STOP_BUTTON, EXPERIMENT_BUTTON))
