@@ -64,7 +64,8 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
 
 std::string noDisplayLine(const char *display)
 {
-    std::string line = "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; ";
+    std::string line =
+        "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; ";
     if (display) {
         line += "DISPLAY=";
         // Whatever DISPLAY holds, the message stays one line.

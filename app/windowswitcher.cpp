@@ -18,8 +18,14 @@ WindowSwitcher::WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, EventPump &pum
 
 WindowSwitcher::~WindowSwitcher() = default;
 
-Form19 *WindowSwitcher::mainWindow() const { return dynamic_cast<Form19 *>(current_.get()); }
-Form2 *WindowSwitcher::helpWindow() const { return dynamic_cast<Form2 *>(current_.get()); }
+Form19 *WindowSwitcher::mainWindow() const
+{
+    return dynamic_cast<Form19 *>(current_.get());
+}
+Form2 *WindowSwitcher::helpWindow() const
+{
+    return dynamic_cast<Form2 *>(current_.get());
+}
 
 template <class Form>
 void WindowSwitcher::show()
@@ -37,8 +43,14 @@ void WindowSwitcher::show()
     form->Form_Activate();
 }
 
-void WindowSwitcher::showMainWindow() { show<Form19>(); }
-void WindowSwitcher::showHelpWindow() { show<Form2>(); }
+void WindowSwitcher::showMainWindow()
+{
+    show<Form19>();
+}
+void WindowSwitcher::showHelpWindow()
+{
+    show<Form2>();
+}
 
 void WindowSwitcher::retireCurrent()
 {

@@ -163,11 +163,13 @@ struct MemoryRun {
 MemoryRun memoryOfRun(int experiments, int points)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--memory"), QString::number(experiments), QString::number(points)});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--memory"), QString::number(experiments), QString::number(points)});
     child.waitForFinished(-1);
     MemoryRun result;
-    std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &result.peakKiB, &result.seconds);
+    std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &result.peakKiB,
+                &result.seconds);
     return result;
 }
 
@@ -205,7 +207,8 @@ int main(int argc, char *argv[])
     std::printf("| points a second, the arithmetic alone | %.0f |\n", arithmetic);
     std::printf("| run / arithmetic alone | %.2f |\n", rate10 / arithmetic);
     std::printf("| Stop latency, median of 20 (ms) | %.3f |\n", median(stops));
-    std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n", *std::max_element(stops.begin(), stops.end()));
+    std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n",
+                *std::max_element(stops.begin(), stops.end()));
     std::printf("| picture frames painted a second during a run | %.1f |\n", fps);
     std::printf("| peak memory, 10^5 points (KiB) | %.0f |\n", small.peakKiB);
     if (!quick) {

@@ -39,7 +39,10 @@ bool isBlank(char16_t c)
            c == u'\u3000' || c == u'\u00A0';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // More significant digits than a double can tell apart change nothing.
 constexpr int keptDigits = 40;
@@ -63,8 +66,8 @@ double readLeadingNumber(QStringView answer)
         ++i;
     }
 
-    std::string digits;       // significant digits, no leading zeros
-    long exponent = 0;        // value = digits * 10^exponent
+    std::string digits; // significant digits, no leading zeros
+    long exponent = 0;  // value = digits * 10^exponent
     bool sawDigit = false;
     for (; isDigit(at(i)); ++i) {
         sawDigit = true;

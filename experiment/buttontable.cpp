@@ -8,12 +8,12 @@ const ButtonStates &buttonStates(ButtonRow row)
     // Rows in the order of ButtonRow.
     static constexpr ButtonStates table[] = {
         // Exit Experiment HELP Stop Explanation
-        {U, on, U, off, on},     // FormActivate
-        {off, off, off, on, U},  // RunStarts
-        {on, on, U, U, U},       // PointsRefused
-        {on, on, on, off, U},    // RunEnds
-        {U, U, on, off, U},      // Stop
-        {U, on, U, U, off},      // Explanation
+        {U, on, U, off, on},    // FormActivate
+        {off, off, off, on, U}, // RunStarts
+        {on, on, U, U, U},      // PointsRefused
+        {on, on, on, off, U},   // RunEnds
+        {U, U, on, off, U},     // Stop
+        {U, on, U, U, off},     // Explanation
     };
     return table[static_cast<int>(row)];
 }

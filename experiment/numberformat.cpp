@@ -41,8 +41,9 @@ int writeEstimate(char16_t *out, double value)
 {
     // Fixed notation of the largest double has 309 integer digits.
     char buffer[maxNumberChars];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
-                                   std::chars_format::fixed, decimals).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals)
+            .ptr;
     return widenEstimate(out, buffer, end);
 }
 
@@ -51,7 +52,8 @@ int writeShortestEstimate(char16_t *out, float value)
     char buffer[64];
     char *end = std::to_chars(buffer, buffer + 48, value, std::chars_format::fixed).ptr;
     // Shortest fixed form, then zeros up to the 14th decimal.
-    const char *point = std::find(static_cast<const char *>(buffer), static_cast<const char *>(end), '.');
+    const char *point =
+        std::find(static_cast<const char *>(buffer), static_cast<const char *>(end), '.');
     int have = 0;
     if (point == end)
         *end++ = '.';

@@ -9,8 +9,8 @@
 #include "programlifetime.h"
 #include "runtexts.h"
 #include "textpage.h"
-#include "windowswitching.h"
 #include "windowicon.h"
+#include "windowswitching.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -57,8 +57,7 @@ QFont labelFont()
 
 } // namespace
 
-Form19::Form19(const Services &services)
-    : services_(services), run_(*this, services_)
+Form19::Form19(const Services &services) : services_(services), run_(*this, services_)
 {
     build();
 }

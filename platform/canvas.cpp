@@ -37,8 +37,14 @@ void Canvas::touched()
     }
 }
 
-int Canvas::pixelX(double ux) const { return unitToPixel(ux, units_.width(), image_.width()); }
-int Canvas::pixelY(double uy) const { return unitToPixel(uy, units_.height(), image_.height()); }
+int Canvas::pixelX(double ux) const
+{
+    return unitToPixel(ux, units_.width(), image_.width());
+}
+int Canvas::pixelY(double uy) const
+{
+    return unitToPixel(uy, units_.height(), image_.height());
+}
 
 void Canvas::store(int px, int py, QRgb rgb)
 {
@@ -76,7 +82,8 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     static std::uint64_t lastId = 0;
     // A background no palette colour has, to tell drawn pixels apart.
     constexpr QRgb blank = qRgb(1, 2, 3);
-    Canvas scratch(like.image_.size(), like.units_, like.image_.devicePixelRatio(), blank, like.font_);
+    Canvas scratch(like.image_.size(), like.units_, like.image_.devicePixelRatio(), blank,
+                   like.font_);
     draw(scratch);
     PixelStamp stamp;
     stamp.size_ = like.image_.size();
@@ -162,7 +169,8 @@ void Canvas::circle(float cx, float cy, float radius, int paletteColour)
         // Midpoint circle: eight symmetric pixels per step.
         int x = r, y = 0, err = 1 - r;
         while (x >= y) {
-            const int pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+            const int pts[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
+                                   {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
             for (const auto &p : pts)
                 store(px + p[0], py + p[1], rgb);
             ++y;

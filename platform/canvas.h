@@ -57,7 +57,8 @@ class Canvas {
 public:
     // pixelSize is the inner area in device pixels; devicePixelRatio says
     // how many of them make one logical pixel (for text sizes).
-    Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background, const QFont &font);
+    Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
+           const QFont &font);
 
     const QImage &image() const { return image_; }
     QSizeF units() const { return units_; }

@@ -18,7 +18,8 @@ DrawingSurface::DrawingSurface(FramePacer &pacer, const QRect &geometry, QSizeF 
     setGeometry(geometry);
     const qreal dpr = devicePixelRatioF();
     const QSize inner = contentsRect().size();
-    const QSize pixels(int(std::lround(inner.width() * dpr)), int(std::lround(inner.height() * dpr)));
+    const QSize pixels(int(std::lround(inner.width() * dpr)),
+                       int(std::lround(inner.height() * dpr)));
     canvas_ = std::make_unique<Canvas>(pixels, units, dpr, qRgb(255, 255, 255), font);
     canvas_->setListener(this);
 }

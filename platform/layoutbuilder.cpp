@@ -33,14 +33,16 @@ QColor inkColour(Ink ink)
     return QColor();
 }
 
-template <typename T> void put(std::vector<T *> &byNumber, int number, T *widget)
+template <typename T>
+void put(std::vector<T *> &byNumber, int number, T *widget)
 {
     if (byNumber.size() <= std::size_t(number))
         byNumber.resize(std::size_t(number) + 1, nullptr);
     byNumber[std::size_t(number)] = widget;
 }
 
-template <typename T> T *at(const std::vector<T *> &byNumber, int number)
+template <typename T>
+T *at(const std::vector<T *> &byNumber, int number)
 {
     return number >= 0 && std::size_t(number) < byNumber.size() ? byNumber[std::size_t(number)]
                                                                 : nullptr;

@@ -11,8 +11,8 @@ namespace quorvex {
 void installJapaneseFontSubstitutes()
 {
     const QStringList faces = {
-        QStringLiteral("IPAPGothic"),       QStringLiteral("IPAexGothic"),
-        QStringLiteral("VL PGothic"),       QStringLiteral("Noto Sans CJK JP"),
+        QStringLiteral("IPAPGothic"),         QStringLiteral("IPAexGothic"),
+        QStringLiteral("VL PGothic"),         QStringLiteral("Noto Sans CJK JP"),
         QStringLiteral("Source Han Sans JP"), QStringLiteral("TakaoPGothic"),
         QStringLiteral("IPAGothic"),
     };

@@ -281,9 +281,8 @@ bool SdlCuePlayer::waitUntilSettled(std::chrono::milliseconds timeout)
 {
     Shared &s = *shared_;
     std::unique_lock lock(s.mutex);
-    return s.changed.wait_for(lock, timeout, [&s] {
-        return s.state != State::Opening && !s.hasPending && !s.busy;
-    });
+    return s.changed.wait_for(
+        lock, timeout, [&s] { return s.state != State::Opening && !s.hasPending && !s.busy; });
 }
 
 bool SdlCuePlayer::shutDown(std::chrono::milliseconds grace)

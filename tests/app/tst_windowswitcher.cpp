@@ -76,7 +76,7 @@ void TestWindowSwitcher::closeLeadsToAFreshMainWindow()
     QVERIFY(main->isVisible());
     QVERIFY(help && !help->isVisible()); // hidden at once,
     QCoreApplication::processEvents();
-    QVERIFY(!help);                      // destroyed from the event loop
+    QVERIFY(!help); // destroyed from the event loop
     QCOMPARE(f.visibleWindows(), 1);
     QVERIFY(main->command(5)->isEnabled()); // activated
     QVERIFY(f.cues.played.isEmpty());       // Close plays nothing

@@ -23,6 +23,8 @@ void TestAnswerReading::readsTheLeadingDecimalNumber_data()
     QTest::addColumn<double>("value");
 
     const double inf = std::numeric_limits<double>::infinity();
+    // One row a line, however long, with each split literal ("\u3000" "42") kept on it.
+    // clang-format off
     QTest::newRow("plain") << "10" << 10.0;
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("blanks only") << "   " << 0.0;
@@ -65,6 +67,7 @@ void TestAnswerReading::readsTheLeadingDecimalNumber_data()
     QTest::newRow("leading zeros") << "000123" << 123.0;
     QTest::newRow("small fraction") << "0.000125" << 0.000125;
     QTest::newRow("many fraction digits") << "9.999999999999999999999999999999999999999999999" << 10.0;
+    // clang-format on
 }
 
 void TestAnswerReading::readsTheLeadingDecimalNumber()
@@ -121,8 +124,8 @@ void TestAnswerReading::readsHugeAnswersWithoutTrouble()
     const QString spacesThenFive = QString(1'000'000, QLatin1Char(' ')) + QLatin1Char('5');
     QCOMPARE(readLeadingNumber(spacesThenFive), 5.0);
 
-    const QString zerosThenDigit = QStringLiteral("0.") + QString(1'000'000, QLatin1Char('0')) +
-                                   QLatin1Char('5');
+    const QString zerosThenDigit =
+        QStringLiteral("0.") + QString(1'000'000, QLatin1Char('0')) + QLatin1Char('5');
     QCOMPARE(readLeadingNumber(zerosThenDigit), 0.0);
 }
 

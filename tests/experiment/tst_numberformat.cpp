@@ -99,7 +99,8 @@ void TestNumberFormat::shortestEstimateMatchesTheShortestDecimalForEveryEstimate
         const QString direct = shortestEstimateText(e);
         const QString reference = estimateText(shortestDecimal(e));
         if (direct != reference)
-            QFAIL(qPrintable(QStringLiteral("%1/%2: %3 vs %4").arg(inside).arg(plotted).arg(direct, reference)));
+            QFAIL(qPrintable(
+                QStringLiteral("%1/%2: %3 vs %4").arg(inside).arg(plotted).arg(direct, reference)));
     };
     for (int plotted = 1; plotted <= 2000; ++plotted)
         for (int inside = 0; inside <= plotted; ++inside)

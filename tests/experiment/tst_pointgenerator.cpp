@@ -94,7 +94,8 @@ void TestPointGenerator::edgeCoordinatesAreHalfAsLikely()
     const auto weights = coordinateWeights();
     const double interior = double(1 << 24) / 2000.0;
     for (int i = 1; i < gridValues - 1; ++i)
-        QVERIFY2(std::abs(weights[std::size_t(i)] - interior) <= 1.0, qPrintable(QString::number(i)));
+        QVERIFY2(std::abs(weights[std::size_t(i)] - interior) <= 1.0,
+                 qPrintable(QString::number(i)));
     QVERIFY(std::abs(weights.front() - interior / 2) <= 1.0);
     QVERIFY(std::abs(weights.back() - interior / 2) <= 1.0);
 }
@@ -151,7 +152,8 @@ void TestPointGenerator::frozenClockGivesUniformCoordinates()
     double chiSquare = 0.0;
     for (int i = 0; i < gridValues; ++i) {
         const double expected = n * double(weights[std::size_t(i)]) / double(1 << 24);
-        chiSquare += (observed[std::size_t(i)] - expected) * (observed[std::size_t(i)] - expected) / expected;
+        chiSquare += (observed[std::size_t(i)] - expected) * (observed[std::size_t(i)] - expected) /
+                     expected;
     }
     qInfo("chi-square %.1f over 2000 degrees of freedom", chiSquare);
     QVERIFY2(chiSquare < 2000 + 4.5 * 63.2, qPrintable(QString::number(chiSquare)));
@@ -178,7 +180,8 @@ void TestPointGenerator::longSeededRunConvergesToPi()
     const double estimate = 4 * p;
     const double standardError = 4 * std::sqrt(p * (1 - p) / n);
     qInfo("estimate %.6f, standard error %.6f", estimate, standardError);
-    QVERIFY2(std::abs(estimate - pi) < 4 * standardError, qPrintable(QString::number(estimate, 'g', 8)));
+    QVERIFY2(std::abs(estimate - pi) < 4 * standardError,
+             qPrintable(QString::number(estimate, 'g', 8)));
 }
 
 QTEST_APPLESS_MAIN(TestPointGenerator)

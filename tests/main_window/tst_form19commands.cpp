@@ -66,8 +66,8 @@ void TestForm19Commands::buttonTableHoldsThroughEveryPlace_data()
         << UserSteps{UserStep::RunAfterRefusal} << QStringList{"11011", "11101"};
     QTest::newRow("stop in a run")
         << UserSteps{UserStep::RunWithStop} << QStringList{"00011", "00101", "11101"};
-    QTest::newRow("explanation, then a run")
-        << UserSteps{UserStep::Explanation, UserStep::Run} << QStringList{"11100", "00010", "11100"};
+    QTest::newRow("explanation, then a run") << UserSteps{UserStep::Explanation, UserStep::Run}
+                                             << QStringList{"11100", "00010", "11100"};
 }
 
 void TestForm19Commands::buttonTableHoldsThroughEveryPlace()

@@ -55,6 +55,8 @@ void TestForm19Layout::controlsHaveTheirLayout_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("shown");
 
+    // One control a line, however long.
+    // clang-format off
     QTest::newRow("Exit") << "Command1" << QRect(0, 0, 57, 25) << "終了" << true << true;
     QTest::newRow("Experiment") << "Command2" << QRect(304, 0, 65, 25) << "実験" << true << true;
     QTest::newRow("HELP") << "Command3" << QRect(240, 0, 65, 25) << "HELP" << true << true;
@@ -75,6 +77,7 @@ void TestForm19Layout::controlsHaveTheirLayout_data()
     QTest::newRow("Label11") << "Label11" << QRect(144, 400, 57, 25) << "" << true << true;
     QTest::newRow("Label12") << "Label12" << QRect(200, 400, 65, 25) << "回　目" << true << true;
     QTest::newRow("rule") << "Line1" << QRect(0, 24, 368, 1) << "" << true << true;
+    // clang-format on
 }
 
 void TestForm19Layout::controlsHaveTheirLayout()
@@ -110,7 +113,9 @@ void TestForm19Layout::labelsUseTheJapaneseFaceAndTheirColours()
         QCOMPARE(label->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         QCOMPARE(label->frameShape() == QFrame::Box, n != 4);
     }
-    const auto text = [&](int n) { return form.label(n)->palette().color(form.label(n)->foregroundRole()); };
+    const auto text = [&](int n) {
+        return form.label(n)->palette().color(form.label(n)->foregroundRole());
+    };
     QCOMPARE(text(5), QColor(255, 0, 0));
     QCOMPARE(text(4), QColor(0, 0, 255));
     QCOMPARE(text(3), QColor(0, 0, 0));
@@ -158,7 +163,8 @@ void TestForm19Layout::labelTextsFitAtTheirLongest()
     text.replace(QLatin1Char('9'), widestDigit);
     const qreal width = metrics.horizontalAdvance(text);
     QVERIFY2(width <= widget->contentsRect().width(),
-             qPrintable(QStringLiteral("%1 px in %2 px").arg(width).arg(widget->contentsRect().width())));
+             qPrintable(
+                 QStringLiteral("%1 px in %2 px").arg(width).arg(widget->contentsRect().width())));
     QVERIFY(metrics.height() <= widget->contentsRect().height());
 }
 
@@ -178,7 +184,8 @@ void TestForm19Layout::tabOrderFollowsTheLayout()
 {
     FakeServices fakes;
     Form19 form(fakes.services());
-    const QStringList expected = {"Command1", "Command2", "Command4", "Picture1", "Command5", "Command3"};
+    const QStringList expected = {"Command1", "Command2", "Command4",
+                                  "Picture1", "Command5", "Command3"};
     QWidget *widget = form.findChild<QWidget *>("Command1");
     for (int i = 1; i < expected.size(); ++i) {
         widget = widget->nextInFocusChain();
@@ -206,7 +213,8 @@ void TestForm19Layout::assistiveTechnologySeesTheControls()
     form.label(1)->setCaption(QStringLiteral("打った点の総数＝ 1 /  10"));
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(form.label(1))->text(QAccessible::Name),
                  QStringLiteral("打った点の総数＝ 1 /  10"));
-    QVERIFY(!QAccessible::queryAccessibleInterface(form.picture1())->text(QAccessible::Name).isEmpty());
+    QVERIFY(
+        !QAccessible::queryAccessibleInterface(form.picture1())->text(QAccessible::Name).isEmpty());
 }
 
 void TestForm19Layout::iconShowsTheExperiment()

@@ -1,6 +1,6 @@
 #include "canvas.h"
-#include "pixels.h"
 #include "palette.h"
+#include "pixels.h"
 #include "unitmapping.h"
 
 #include <QFont>

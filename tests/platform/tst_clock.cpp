@@ -23,8 +23,9 @@ void TestClock::systemClockAgreesWithTheTimeOfDay()
         QVERIFY(reading >= 0 && reading < 86400);
         if (after < before)
             continue; // midnight passed in between
-        QVERIFY2(reading >= before - 0.002 && reading <= after + 0.002,
-                 qPrintable(QStringLiteral("%1 not in %2..%3").arg(reading).arg(before).arg(after)));
+        QVERIFY2(
+            reading >= before - 0.002 && reading <= after + 0.002,
+            qPrintable(QStringLiteral("%1 not in %2..%3").arg(reading).arg(before).arg(after)));
     }
 }
 

@@ -19,8 +19,8 @@ private slots:
 void TestCueFolders::cuesAreFoundBesideTheBuiltProgram()
 {
     const QTemporaryDir elsewhere;
-    const QString found =
-        findCueFile(QStringLiteral("pinpon.wav"), cueSearchFolders(elsewhere.path(), QUORVEX_BUILD_DIR));
+    const QString found = findCueFile(QStringLiteral("pinpon.wav"),
+                                      cueSearchFolders(elsewhere.path(), QUORVEX_BUILD_DIR));
     QCOMPARE(found, QStringLiteral(QUORVEX_BUILD_DIR "/sounds/pinpon.wav"));
 }
 
@@ -52,8 +52,8 @@ void TestCueFolders::workingFolderComesFirst()
     QFile own(working.filePath(QStringLiteral("pinpon.wav")));
     QVERIFY(own.open(QIODevice::WriteOnly));
     own.close();
-    const QString found =
-        findCueFile(QStringLiteral("pinpon.wav"), cueSearchFolders(working.path(), QUORVEX_BUILD_DIR));
+    const QString found = findCueFile(QStringLiteral("pinpon.wav"),
+                                      cueSearchFolders(working.path(), QUORVEX_BUILD_DIR));
     QCOMPARE(found, QFileInfo(own).absoluteFilePath());
 }
 

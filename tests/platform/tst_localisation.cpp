@@ -38,8 +38,8 @@ void TestLocalisation::standardButtonsReadInJapanese()
 {
     QFETCH(int, button);
     QFETCH(QString, text);
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("確認"), QStringLiteral("終了していいですか？"),
-                    QMessageBox::StandardButton(button));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("確認"),
+                    QStringLiteral("終了していいですか？"), QMessageBox::StandardButton(button));
     const QString shown = box.button(QMessageBox::StandardButton(button))->text();
     QVERIFY2(shown.startsWith(text), qPrintable(shown));
 

@@ -144,8 +144,8 @@ public:
     {
         for (const auto &[given, value] : values) {
             const QByteArray name(given);
-            saved_.append({name, qEnvironmentVariableIsSet(name.constData()),
-                           qgetenv(name.constData())});
+            saved_.append(
+                {name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData())});
             if (value.isEmpty())
                 qunsetenv(name.constData());
             else
@@ -358,7 +358,8 @@ public:
             const QByteArray word = line.left(line.indexOf(' '));
             const QByteArray rest = line.mid(word.size() + 1);
             if (word == "env" && rest.contains('='))
-                environment_.append({rest.left(rest.indexOf('=')), rest.mid(rest.indexOf('=') + 1)});
+                environment_.append(
+                    {rest.left(rest.indexOf('=')), rest.mid(rest.indexOf('=') + 1)});
             else if (word == "unavailable" || word == "failed")
                 return QString::fromLocal8Bit(line);
         }
@@ -470,6 +471,7 @@ void TestSdlCuePlayer::findCueFileSearchesInOrder_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expectedFolder");
 
+    // One row a line, however long.
     // clang-format off
     QTest::newRow("working folder first") << true << false << true << "pinpon.wav" << "work";
     QTest::newRow("data folder next") << false << false << true << "pinpon.wav" << "data";
@@ -601,16 +603,14 @@ void TestSdlCuePlayer::unplayableCueIsSkipped_data()
     QTest::addColumn<QByteArray>("content");
 
     const QByteArray cue = readAll(soundsDir + "/pinpon.wav");
+    // One row a line, however long.
     // clang-format off
     QTest::newRow("missing") << "nosuch.wav" << "none" << QByteArray();
     QTest::newRow("empty") << "empty.wav" << "file" << QByteArray("");
     QTest::newRow("truncated") << "truncated.wav" << "file" << cue.left(30);
-    QTest::newRow("not a wav") << "text.wav" << "file"
-                               << QByteArray("Not a sound at all.\n").repeated(50);
-    QTest::newRow("codec refused") << "mp3.wav" << "file"
-                                   << waveBytes(0x55, 0, QByteArray(4000, '\x55'));
-    QTest::newRow("too large") << "large.wav" << "file"
-                               << waveBytes(1, 16, QByteArray(2 * 1024 * 1024, '\0'));
+    QTest::newRow("not a wav") << "text.wav" << "file" << QByteArray("Not a sound at all.\n").repeated(50);
+    QTest::newRow("codec refused") << "mp3.wav" << "file" << waveBytes(0x55, 0, QByteArray(4000, '\x55'));
+    QTest::newRow("too large") << "large.wav" << "file" << waveBytes(1, 16, QByteArray(2 * 1024 * 1024, '\0'));
     QTest::newRow("folder") << "folder.wav" << "folder" << QByteArray();
     // Opening a FIFO waits for a writer: the player must not even try.
     QTest::newRow("fifo") << "fifo.wav" << "fifo" << QByteArray();
@@ -751,13 +751,13 @@ void TestSdlCuePlayer::playerWithoutAudioDoesNothing_data()
 
     // Card 99 exists nowhere, so no real sound card is ever opened.
     const QByteArray noCard = "pcm.!default { type hw card { @func card_inum card 99 } }\n";
+    // One row a line, however long.
     // clang-format off
     QTest::newRow("no such driver") << QByteArray("quorvex-no-such-driver") << QByteArray() << false;
     QTest::newRow("PulseAudio without a server") << QByteArray("pulseaudio") << QByteArray() << true;
     QTest::newRow("ALSA without a card") << QByteArray("alsa") << noCard << false;
     // libasound reads its configuration while SDL starts.
-    QTest::newRow("ALSA with a damaged configuration") << QByteArray("alsa")
-                                                       << noCard + "pcm.broken { type\n" << false;
+    QTest::newRow("ALSA with a damaged configuration") << QByteArray("alsa") << noCard + "pcm.broken { type\n" << false;
     // clang-format on
 }
 

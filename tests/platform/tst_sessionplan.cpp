@@ -70,6 +70,7 @@ void TestSessionPlan::planFollowsTheSession_data()
     QTest::addColumn<bool>("sound");
 
     const QByteArray none;
+    // Each row on three lines: its name, what the session has, what the plan holds.
     // clang-format off
     QTest::newRow("desktop session")
         << "private" << QStringList{"bus", "pulse", "cookie"} << QStringList{}
@@ -148,9 +149,8 @@ void TestSessionPlan::planFollowsTheSession()
         environment.insert(variable.left(equals).toLatin1(), variable.mid(equals + 1).toLatin1());
     }
 
-    const SessionPlan plan = planSession([&environment](const char *name) {
-        return environment.value(name);
-    });
+    const SessionPlan plan =
+        planSession([&environment](const char *name) { return environment.value(name); });
 
     if (pulseServer == "found")
         pulseServer = "unix:" + QFile::encodeName(run) + "/pulse/native";

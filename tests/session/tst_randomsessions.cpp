@@ -45,7 +45,8 @@ struct Session;
 class RandomDialogs final : public Dialogs {
 public:
     explicit RandomDialogs(Session &session) : session_(session) {}
-    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString inputBox(const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
     std::int16_t yesNoBox(const QString &prompt, const QString &title) override;
     int open = 0;
     int answered = 0; // input boxes answered, Cancel included
@@ -87,7 +88,10 @@ struct Session {
 
     bool chance(int percent) { return int(random() % 100) < percent; }
     template <class T>
-    const T &pick(const std::vector<T> &items) { return items[random() % items.size()]; }
+    const T &pick(const std::vector<T> &items)
+    {
+        return items[random() % items.size()];
+    }
 
     void note(const QString &what)
     {
@@ -127,7 +131,8 @@ struct Session {
             if (!main->command(n)->isHidden())
                 visible.push_back(main->command(n));
         QPushButton *button = pick(visible);
-        note(QStringLiteral("click %1 (%2)").arg(button->text(), button->isEnabled() ? "enabled" : "disabled"));
+        note(QStringLiteral("click %1 (%2)")
+                 .arg(button->text(), button->isEnabled() ? "enabled" : "disabled"));
         button->click();
     }
 
@@ -154,7 +159,10 @@ struct Session {
         const std::int16_t stopFlag = main->fields().StopFlag;
         if (!main->busy()) {
             if (buttons != QLatin1String("1110") || stopFlag != 0)
-                return fail(QStringLiteral("idle with buttons %1, StopFlag %2 %3").arg(buttons).arg(stopFlag).arg(where));
+                return fail(QStringLiteral("idle with buttons %1, StopFlag %2 %3")
+                                .arg(buttons)
+                                .arg(stopFlag)
+                                .arg(where));
         } else {
             // Under way: Exit and Experiment on only after a refused number
             // of points; Stop until it is clicked, then HELP and the flag.
@@ -162,7 +170,9 @@ struct Session {
                                      QLatin1String(stopFlag == 1 ? "10" : "01");
             if (buttons != expected || (stopFlag != 0 && stopFlag != 1))
                 return fail(QStringLiteral("running with buttons %1, expected %2, StopFlag %3 %4")
-                                .arg(buttons, expected).arg(stopFlag).arg(where));
+                                .arg(buttons, expected)
+                                .arg(stopFlag)
+                                .arg(where));
         }
         static const QRegularExpression formats[] = {
             optionalText(RunText::plottedPrefix, u" \\d+ /  \\d+"),
@@ -173,7 +183,9 @@ struct Session {
         };
         for (int n = 1; n <= 5; ++n)
             if (!formats[n - 1].match(main->label(n)->caption()).hasMatch())
-                return fail(QStringLiteral("Label%1 reads \"%2\" %3").arg(n).arg(main->label(n)->caption(), where));
+                return fail(QStringLiteral("Label%1 reads \"%2\" %3")
+                                .arg(n)
+                                .arg(main->label(n)->caption(), where));
         for (int n : {7, 9, 11}) {
             const QString text = main->label(n)->caption();
             bool ok = true;
@@ -308,9 +320,12 @@ void TestRandomSessions::randomSessionsKeepEveryInvariant()
         inputs_ += session.dialogs.answered;
         ended_ += session.stopped() ? 1 : 0;
         if (!session.failure.isEmpty()) {
-            const QString message = QStringLiteral("seed %1: %2\nreplay with QUORVEX_SESSION_SEED=%1\n%3")
-                                        .arg(seed)
-                                        .arg(session.failure, session.log.mid(std::max<qsizetype>(0, session.log.size() - 15)).join('\n'));
+            const QString message =
+                QStringLiteral("seed %1: %2\nreplay with QUORVEX_SESSION_SEED=%1\n%3")
+                    .arg(seed)
+                    .arg(session.failure,
+                         session.log.mid(std::max<qsizetype>(0, session.log.size() - 15))
+                             .join('\n'));
             QFAIL(qPrintable(message));
         }
     }

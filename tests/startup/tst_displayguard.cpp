@@ -10,8 +10,7 @@ Q_LOGGING_CATEGORY(lcGuardTest, "quorvex.guardtest")
 
 namespace {
 
-struct Seen
-{
+struct Seen {
     QtMsgType type;
     QString category;
     QString text;
@@ -26,8 +25,7 @@ void record(QtMsgType type, const QMessageLogContext &context, const QString &te
 
 } // namespace
 
-class TestDisplayGuard : public QObject
-{
+class TestDisplayGuard : public QObject {
     Q_OBJECT
 
 private slots:

@@ -25,6 +25,8 @@ struct AnswerCase {
 inline const std::vector<AnswerCase> &answerTable()
 {
     static const std::vector<AnswerCase> table = {
+        // One case a line, however long, with each split literal ("\u200F" "12") kept on it.
+        // clang-format off
         {"empty", QString(), QuitQuestion, QuitQuestion},
         {"blanks only", QStringLiteral("   "), Refused, Refused},
         {"tabs and line breaks around", QStringLiteral("\t\n 25 \r\n"), 25, 25},
@@ -59,6 +61,7 @@ inline const std::vector<AnswerCase> &answerTable()
         {"five", QStringLiteral("5"), 5, Refused},
         {"a million digits", QString(1'000'000, QLatin1Char('7')), Refused, Refused},
         {"a million spaces then 5", QString(1'000'000, QLatin1Char(' ')) + QLatin1Char('5'), 5, Refused},
+        // clang-format on
     };
     return table;
 }

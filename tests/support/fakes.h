@@ -55,7 +55,8 @@ public:
     // Runs while the next box is open, before it is answered.
     ScriptedDialogs &whileOpen(std::function<void()> action);
 
-    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString inputBox(const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
     std::int16_t yesNoBox(const QString &prompt, const QString &title) override;
 
     const std::vector<Box> &shown() const { return shown_; }

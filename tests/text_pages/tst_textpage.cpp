@@ -38,8 +38,9 @@ std::unique_ptr<Canvas> helpSurface()
 // as its caller leaves it before printing.
 std::unique_ptr<Canvas> explanationSurface()
 {
-    auto canvas = std::make_unique<Canvas>(QSize(349, 325), QSizeF(3000, 3000), 1.0,
-                                           qRgb(255, 255, 255), QFont(QStringLiteral("ＭＳ Ｐゴシック")));
+    auto canvas =
+        std::make_unique<Canvas>(QSize(349, 325), QSizeF(3000, 3000), 1.0, qRgb(255, 255, 255),
+                                 QFont(QStringLiteral("ＭＳ Ｐゴシック")));
     canvas->setFontSize(12);
     return canvas;
 }
