@@ -46,8 +46,8 @@ install_missing_packages() {
 
     echo "$script_name: installing the Debian packages ${missing[*]}"
     if ! as_root apt-get update -q ||
-       ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-             --no-install-recommends --no-remove "${missing[@]}"; then
+       ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install --no-remove -y -q \
+             --no-install-recommends "${missing[@]}"; then
         cat >&2 <<EOF
 
 $script_name: apt-get did not install ${missing[*]}; its own message above
