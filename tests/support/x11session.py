@@ -37,17 +37,17 @@ class Fault(Exception):
     pass
 
 
-def start_xvfb(log, number=None):
+def start_xvfb(log, number=None, size=(1280, 1024)):
     """Returns (process, display name), or (None, reason) if Xvfb cannot run.
     Xvfb's own messages go to the open file `log`. Without `number` it
-    takes the lowest free display."""
+    takes the lowest free display. `size` is the screen's, in pixels."""
     xvfb = shutil.which("Xvfb")
     if not xvfb:
         return None, "Xvfb is not installed"
     read_end, write_end = os.pipe()
     try:
         process = subprocess.Popen(
-            [xvfb] + ([] if number is None else [":%d" % number]) + ["-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            [xvfb] + ([] if number is None else [":%d" % number]) + ["-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
     except OSError as e:
