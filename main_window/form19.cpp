@@ -13,8 +13,6 @@
 #include "windowswitching.h"
 
 #include <QCloseEvent>
-#include <QIcon>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace quorvex {
@@ -65,7 +63,7 @@ Form19::Form19(const Services &services) : services_(services), run_(*this, serv
 void Form19::build()
 {
     setWindowTitle(QStringLiteral(" Quorvex"));
-    setWindowIcon(QIcon(QPixmap::fromImage(mainWindowIcon())));
+    setWindowIcon(mainWindowIconSet());
     const Built built = layout::build(
         *this, pacer_, place, controlLayout,
         [this](const QRect &geometry) {

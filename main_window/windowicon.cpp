@@ -2,7 +2,9 @@
 
 #include "iconpattern.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPixmap>
 
 namespace quorvex {
 
@@ -33,6 +35,20 @@ QImage mainWindowIcon()
     for (const auto &p : corners)
         painter.drawRect(p[0], p[1], dot, dot);
     return icon;
+}
+
+QIcon mainWindowIconSet()
+{
+    static QIcon *icon = nullptr;
+    if (!icon) {
+        icon = new QIcon(QPixmap::fromImage(mainWindowIcon()));
+        // Gone with the application: a pixmap must not outlive it.
+        qAddPostRoutine([] {
+            delete icon;
+            icon = nullptr;
+        });
+    }
+    return *icon;
 }
 
 } // namespace quorvex

@@ -8,6 +8,7 @@
 #include "windowswitcher.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +49,7 @@ private slots:
     void startsWithTheHelpPage();
     void closeLeadsToAFreshMainWindow();
     void helpAndCloseRoundTripBuildsAFreshMainWindow();
+    void roundTripsKeepOneWindowIcon();
     void helpInsideARunDestroysTheWindowOnlyAfterTheRun();
     void windowSystemCloseEndsTheProgram_data();
     void windowSystemCloseEndsTheProgram();
@@ -103,6 +105,23 @@ void TestWindowSwitcher::helpAndCloseRoundTripBuildsAFreshMainWindow()
     QCOMPARE(second->geometry().topLeft(), QPoint(341, 87));
     QCOMPARE(f.cues.played, (QStringList{"pinpon.wav", "logoff.wav", "pinpon.wav"}));
     QCOMPARE(f.visibleWindows(), 1);
+}
+
+void TestWindowSwitcher::roundTripsKeepOneWindowIcon()
+{
+    // A new icon for each fresh window made the window system's copies and
+    // Qt's pixmap cache grow with every trip through the help window.
+    Fixture f;
+    f.windows.showMainWindow();
+    const QIcon icon = f.windows.mainWindow()->windowIcon();
+    QVERIFY(!icon.isNull());
+    for (int trip = 0; trip < 3; ++trip) {
+        f.windows.mainWindow()->command(3)->click();
+        QCoreApplication::processEvents();
+        f.windows.helpWindow()->command1()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.windows.mainWindow()->windowIcon().cacheKey(), icon.cacheKey());
+    }
 }
 
 void TestWindowSwitcher::helpInsideARunDestroysTheWindowOnlyAfterTheRun()
