@@ -10,6 +10,7 @@
 #include "windowswitcher.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 
 #include <unistd.h>
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     noDisplay.release();
     quorvex::installQtJapaneseTranslations(app);
     quorvex::installJapaneseFontSubstitutes();
+    if (const QByteArray line = quorvex::missingJapaneseFontLine(); !line.isEmpty())
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 
     quorvex::ProgramLifetime lifetime;
     quorvex::QtDialogs dialogs;

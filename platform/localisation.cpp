@@ -1,7 +1,9 @@
 #include "localisation.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QStringList>
 #include <QTranslator>
@@ -28,6 +30,15 @@ bool installQtJapaneseTranslations(QCoreApplication &app)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+QByteArray missingJapaneseFontLine()
+{
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        return QByteArray();
+    return QByteArrayLiteral("quorvex: 日本語のフォントがないため、文字が表示されません "
+                             "(no installed font covers Japanese; "
+                             "install the Debian package fonts-ipafont-gothic)\n");
 }
 
 } // namespace quorvex

@@ -1,5 +1,6 @@
 #pragma once
 
+class QByteArray;
 class QCoreApplication;
 
 namespace quorvex {
@@ -13,5 +14,10 @@ void installJapaneseFontSubstitutes();
 // はい / いいえ / キャンセル whatever the user's locale. Returns false when
 // the translation file is not installed (the buttons then stay English).
 bool installQtJapaneseTranslations(QCoreApplication &app);
+
+// Where no installed font covers Japanese, every text of the program is
+// drawn as empty boxes; this says why, in one line for standard error,
+// naming the Debian package that cures it. Empty where a font is found.
+QByteArray missingJapaneseFontLine();
 
 } // namespace quorvex
