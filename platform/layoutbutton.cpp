@@ -1,11 +1,15 @@
 #include "layoutbutton.h"
 
+#include "layoutaccessibility.h"
+
 #include <QKeyEvent>
 
 namespace quorvex {
 
 LayoutButton::LayoutButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
+    // Before anything asks for this button's accessible interface.
+    installLayoutAccessibility();
 }
 
 void LayoutButton::keyPressEvent(QKeyEvent *event)
