@@ -145,8 +145,26 @@ void Form19::setButtons(ButtonRow row)
 {
     const ButtonStates &states = buttonStates(row);
     for (std::size_t i = 0; i < states.size(); ++i) {
-        if (states[i] != ButtonChange::Unchanged)
-            commands_[i + 1]->setEnabled(states[i] == ButtonChange::On);
+        if (states[i] == ButtonChange::Unchanged)
+            continue;
+        QPushButton *button = commands_[i + 1];
+        const bool on = states[i] == ButtonChange::On;
+        // The window's focus, not the application's: a box may be open.
+        if (!on && focusWidget() == button)
+            focusDisplaced_ = true;
+        button->setEnabled(on);
+    }
+    // Qt hands the focus of a disabled button to the next control that
+    // takes it, which in a run is the picture: 中止 comes before it in the
+    // tab order but is enabled only after 実験 is disabled.
+    QPushButton *target = nullptr;
+    if (row == ButtonRow::RunStarts)
+        target = commands_[4];
+    else if (row == ButtonRow::RunEnds && focusDisplaced_)
+        target = commands_[2];
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        focusDisplaced_ = false;
     }
 }
 

@@ -22,6 +22,9 @@ class PacedLabel;
 // is made; the handlers change only label texts, enabled states, the
 // pointer and what is drawn.
 class Form19 final : public QWidget, private RunWindow {
+    // A class of its own for Qt's accessibility, which lists of this
+    // window only the controls that its layout shows.
+    Q_OBJECT
 public:
     explicit Form19(const Services &services);
 
@@ -59,7 +62,9 @@ private:
     void build();
 
     // RunWindow; the window's own handlers set their buttons and labels
-    // through these too.
+    // through these too. The keyboard focus follows the rows: on 中止 while
+    // a run goes, and back on 実験 when the run ends if a row took it off
+    // a button it disabled.
     void setButtons(ButtonRow row) override;
     void setLabel(RunLabel label, QStringView text) override;
     void setBusyPointer(bool busy) override;
@@ -71,6 +76,8 @@ private:
     std::array<QPushButton *, 6> commands_{};
     std::array<PacedLabel *, 13> labels_{};
     DrawingSurface *picture_ = nullptr;
+    // A row disabled the button that had the focus; Qt moved it on.
+    bool focusDisplaced_ = false;
     ExperimentRun run_;
 };
 

@@ -40,6 +40,13 @@ void DrawingSurface::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), canvas_->image());
+    if (hasFocus()) {
+        // The focus shows on the border, in the selection colour, so that
+        // it never hides a point of the picture. Qt repaints the whole
+        // widget when the focus comes and goes.
+        painter.setClipRegion(QRegion(rect()).subtracted(contentsRect()));
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    }
 }
 
 } // namespace quorvex

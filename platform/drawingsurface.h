@@ -12,6 +12,7 @@ namespace quorvex {
 // A picture box: a sunken frame around a retained image. Whatever the
 // program draws stays until cleared, also when the window is covered and
 // uncovered; the widget repaints from the image, at most once a frame.
+// With the keyboard focus, the border turns the selection colour.
 class DrawingSurface final : public QFrame, private PacedWidget, private CanvasListener {
 public:
     // Border of two pixels a side, like the classic sunken picture box.

@@ -2,6 +2,7 @@
 
 #include "drawingsurface.h"
 #include "framepacer.h"
+#include "layoutbutton.h"
 #include "layoutcontrols.h"
 #include "pacedlabel.h"
 
@@ -74,7 +75,7 @@ Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Contro
         QWidget *widget = nullptr;
         switch (c.kind) {
         case Kind::Button: {
-            auto *button = new QPushButton(caption, &window);
+            QPushButton *button = new LayoutButton(caption, &window);
             button->setGeometry(pixels(c));
             put(built.buttons, c.number, button);
             widget = button;
@@ -126,7 +127,19 @@ Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Contro
     }
     pacer.flushNow();
 
+    // The window opens with the focus on the first control of the tab
+    // order that can take it; Qt would pick the first one made.
+    QWidget *first = nullptr;
+    int firstTab = 0;
+    for (const auto &[tab, widget] : focusOrder) {
+        if (!widget->isEnabled() || widget->isHidden() || (first && tab >= firstTab))
+            continue;
+        first = widget;
+        firstTab = tab;
+    }
     chainTabOrder(std::move(focusOrder));
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
     return built;
 }
 

@@ -4,9 +4,10 @@
 
 namespace quorvex {
 
-// The boxes as Qt dialogs, owned by the program's active window, at the
-// platform's default position. Their standard buttons read in Japanese
-// once installQtJapaneseTranslations() has run.
+// The boxes as Qt dialogs, owned by the window the program shows (the
+// active one if there were several) and centred on it, and wide enough
+// for the window manager to show their whole title. Their standard
+// buttons read in Japanese once installQtJapaneseTranslations() has run.
 class QtDialogs final : public Dialogs {
 public:
     QString inputBox(const QString &prompt, const QString &title,

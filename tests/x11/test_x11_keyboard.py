@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""A whole session from the keyboard alone, and where the boxes appear.
+
+    test_x11_keyboard.py PROGRAM
+
+Starts Xvfb on a free display, with no window manager, and PROGRAM on
+Qt's xcb platform, and works it with XTest keys only, as a user who does
+not use the mouse: Return on the help window's first control (閉じる),
+Return on the main window's (終了) and Escape to the question, Tab to 実験
+and Return, both numbers typed, Return on 中止 while the long run goes,
+Return on 実験 again (the focus is back there) for a short run, Return
+once more after it, and Escape, Return to end. With no window manager to
+hand the focus back when a box closes, the script gives the keyboard to
+the main window itself, as one would. Each box must appear centred on the
+main window, the ones asked after another box as well as the first.
+
+Exits 0 on success, 1 on a fault, and 77 (skipped) only when Xvfb cannot
+be started at all.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# The helpers the scripts share are in tests/support (x11session.py).
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+try:
+    from Xlib import X, error as xerror
+    from x11session import (Fault, Screen, Session, print_outputs, start_xvfb, stop,
+                            EXPERIMENTS_TITLE, HELP_TITLE, MAIN_TITLE, POINTS_TITLE,
+                            QUIT_TITLE, STOP_BUTTON)
+except ImportError as e:  # a missing dependency is a fault, not a skip
+    print("FAIL: python3-xlib is needed: %s" % e)
+    sys.exit(1)
+
+SKIP = 77
+
+# The question when an input box is cancelled in a run.
+CONFIRM_TITLE = "確認"
+
+WINDOW_DEADLINE_S = 15
+RUN_DEADLINE_S = 120
+EXIT_DEADLINE_S = 5
+POLL_S = 0.05
+SETTLED_S = 0.5
+# A box's centre may lie this far from the main window's: Qt halves odd
+# sizes.
+CENTRE_SLACK_PX = 2
+
+
+class Run(Session):
+    def __init__(self, screen, program):
+        super().__init__(screen, program, POLL_S, WINDOW_DEADLINE_S)
+
+    def keyboard_to(self, window):
+        """Gives `window` the keyboard, as a window manager does when a
+        window is activated, and waits until the server says it has it."""
+        x, y, width, height = self.screen.geometry(window["window"])
+        self.screen.point_at(x + width // 2, y + height // 2)
+        window["window"].set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.screen.d.sync()
+        self.wait_for("expected the keyboard in %r" % window["title"],
+                      lambda: self.screen.focus() == window["id"])
+        # Qt takes the window as active once it has read the focus event;
+        # keys that come before then still reach it, in order.
+
+    def wait_for_box_focus(self, box):
+        """The program gives a box the keyboard a moment after showing it."""
+        self.wait_for("expected the keyboard in %r" % box["title"],
+                      lambda: self.screen.focus() == box["id"])
+
+    def box(self, title, main, what):
+        """The box `title` once it is on top, checked to be centred on
+        `main`."""
+        box = self.wait_for_top(title, alone=False, what=what)
+        self.wait_for_box_focus(box)
+        bx, by, bw, bh = self.screen.geometry(box["window"])
+        mx, my, mw, mh = self.screen.geometry(main["window"])
+        dx = (2 * bx + bw - (2 * mx + mw)) / 2
+        dy = (2 * by + bh - (2 * my + mh)) / 2
+        if abs(dx) > CENTRE_SLACK_PX or abs(dy) > CENTRE_SLACK_PX:
+            raise Fault("%s: %r at %d, %d, %d x %d is centred %+g, %+g off the main window's "
+                        "centre (%g, %g)" % (what, title, bx, by, bw, bh, dx, dy,
+                                             mx + mw / 2, my + mh / 2))
+        print("ok: %s: %r (%d x %d) centred on the main window" % (what, title, bw, bh))
+        return box
+
+    def stop_look(self, main):
+        return self.screen.pixels(main["window"], STOP_BUTTON)
+
+    def settled_stop_look(self, main):
+        """How 中止 looks once it has stopped changing: a window that has
+        just come may not have drawn it yet."""
+        last, since = None, time.monotonic()
+
+        def settled():
+            nonlocal last, since
+            now = self.stop_look(main)
+            if now != last:
+                last, since = now, time.monotonic()
+            return last if time.monotonic() - since >= SETTLED_S else None
+        return self.wait_for("中止 should settle", settled)
+
+    def wait_alone(self, main, what):
+        self.wait_for_top(MAIN_TITLE, what=what)
+        self.keyboard_to(main)
+
+
+def drive(run):
+    key = run.screen.key
+
+    step = "1. Return on the help window"
+    help1 = run.wait_for_top(HELP_TITLE, what=step)
+    run.keyboard_to(help1)
+    key("Return")
+    main = run.wait_for_top(MAIN_TITLE, what=step)
+    print("ok: %s: 閉じる had the focus; the main window came" % step)
+
+    step = "2. Return on the main window"
+    run.keyboard_to(main)
+    # 中止 as it looks while no run goes.
+    idle_stop = run.settled_stop_look(main)
+    key("Return")
+    run.box(QUIT_TITLE, main, step + " (終了 has the focus)")
+    key("Escape")
+    run.wait_alone(main, step + ", Escape")
+
+    step = "3. Tab, Return: a long run"
+    key("Tab")
+    key("Return")
+    run.box(EXPERIMENTS_TITLE, main, step)
+    run.screen.key("a", ["Control_L"])
+    run.screen.type_digits("10")
+    key("Return")
+    # The second box comes while no window is active.
+    run.box(POINTS_TITLE, main, step + ", the box after a box")
+    run.screen.key("a", ["Control_L"])
+    run.screen.type_digits("10000")
+    key("Return")
+    run.wait_alone(main, step)
+    run.wait_for("中止 should turn on in the run", lambda: run.stop_look(main) != idle_stop)
+
+    step = "4. Return in the run"
+    key("Return")
+    run.wait_for("the run should stop: Return on 中止, which has the focus",
+                 lambda: run.stop_look(main) == idle_stop, RUN_DEADLINE_S)
+    print("ok: %s: 中止 had the focus and stopped the run" % step)
+
+    step = "5. Return after the stopped run"
+    key("Return")
+    run.box(EXPERIMENTS_TITLE, main, step + " (実験 has the focus again)")
+    run.screen.key("a", ["Control_L"])
+    run.screen.type_digits("1")
+    key("Return")
+    run.box(POINTS_TITLE, main, step + ", the box after a box")
+    run.screen.key("a", ["Control_L"])
+    run.screen.type_digits("10")
+    key("Return")
+    run.wait_alone(main, step)
+    run.wait_for("the short run should end", lambda: run.stop_look(main) == idle_stop,
+                 RUN_DEADLINE_S)
+
+    step = "6. Return after the run's end, Escape, Return"
+    key("Return")
+    run.box(EXPERIMENTS_TITLE, main, step + " (実験 has the focus again)")
+    key("Escape")
+    run.box(CONFIRM_TITLE, main, step + ", the question after a box")
+    key("Return")  # Yes, the default
+    try:
+        code = run.program.wait(timeout=EXIT_DEADLINE_S)
+    except subprocess.TimeoutExpired:
+        raise Fault("%s: the program was still running %d s after Yes" % (step, EXIT_DEADLINE_S))
+    if code != 0:
+        raise Fault("%s: the program ended with exit status %d, expected 0" % (step, code))
+    print("ok: %s: the program ended with exit status 0" % step)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip())
+        return 2
+    program_path = os.path.abspath(sys.argv[1])
+    if not os.access(program_path, os.X_OK):
+        print("FAIL: no program at %s" % program_path)
+        return 1
+
+    work = tempfile.mkdtemp(prefix="quorvex-x11-keyboard-")
+    log_path = os.path.join(work, "program.log")
+    with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
+        xvfb, name = start_xvfb(xvfb_log)
+    if xvfb is None:
+        shutil.rmtree(work, ignore_errors=True)
+        print("SKIP: %s" % name)
+        return SKIP
+
+    program = None
+    screen = None
+    passed = False
+    try:
+        screen = Screen(name)
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": name,
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_RUNTIME_DIR": work,
+            "SDL_AUDIODRIVER": "dummy",
+            "LC_ALL": "C.UTF-8",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(log_path, "wb") as log:
+            program = subprocess.Popen([program_path], cwd=work, env=env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        print("   %s started on display %s, working folder %s" % (program_path, name, work))
+        drive(Run(screen, program))
+        passed = True
+        return 0
+    except (Fault, xerror.XError) as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        stop(program)
+        if screen is not None:
+            screen.d.close()
+        stop(xvfb)
+        shown = [("program", log_path)] + ([] if passed else [("Xvfb", os.path.join(work, "xvfb.log"))])
+        print_outputs(shown)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
