@@ -131,7 +131,9 @@ void Form19::Command5_Click()
     services_.cues.play(QStringLiteral("pinpon.wav"));
     Canvas &canvas = picture_->canvas();
     canvas.clear();
-    canvas.setFontSize(12);
+    // The picture's own face: 12 points, at the scale the screen left the
+    // window.
+    canvas.setFont(picture_->font());
     printFittedPage(canvas, explanationPage());
 }
 

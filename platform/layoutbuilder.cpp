@@ -5,8 +5,13 @@
 #include "layoutbutton.h"
 #include "layoutcontrols.h"
 #include "pacedlabel.h"
+#include "screenfit.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <utility>
 
@@ -14,10 +19,71 @@ namespace quorvex::layout {
 
 namespace {
 
-QRect pixels(const Control &c)
+QRect pixels(const Control &c, double scale)
 {
-    return twipsToPixels(QRect(c.left, c.top, c.width, c.height));
+    return twipsToPixels(QRect(c.left, c.top, c.width, c.height), scale);
 }
+
+// A title bar and border as desktops commonly draw them, on the generous
+// side: a window fitted with it is at worst a little smaller than it need be.
+constexpr QMargins usualFrame(4, 36, 4, 4);
+
+// The real frame of the program's latest window on the screen.
+std::optional<QMargins> &latestFrame()
+{
+    static std::optional<QMargins> frame;
+    return frame;
+}
+
+bool compositorPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Waits for a built window to be first on the screen, when the window
+// manager's frame around it is known; then the window moves, once, if the
+// real frame fits it nearer the layout's place than the estimate did or
+// does not fit it where the estimate did, and the next window fits with the
+// real frame. Deletes itself once done.
+class FrameCheck final : public QObject {
+public:
+    FrameCheck(QWidget &window, QPoint place, const QRect &available)
+        : QObject(&window), window_(window), place_(place), available_(available)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QWindow *handle = window_.windowHandle();
+        // The native window exists from the widget's first Show on.
+        if (watched == &window_ && event->type() == QEvent::Show && handle)
+            handle->installEventFilter(this);
+        else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed())
+            settle(*handle);
+        return false;
+    }
+
+private:
+    void settle(QWindow &handle)
+    {
+        handle.removeEventFilter(this);
+        window_.removeEventFilter(this);
+        const QMargins frame = handle.frameMargins();
+        latestFrame() = frame;
+        // Fitted afresh from the layout's place, not from where the
+        // estimate put it: moved just enough for the real frame.
+        const QPoint fitted = keepWithin(QRect(place_, window_.size()), frame, available_);
+        if (fitted != window_.geometry().topLeft())
+            window_.setGeometry(QRect(fitted, window_.size()));
+        deleteLater();
+    }
+
+    QWidget &window_;
+    QPoint place_;
+    QRect available_;
+};
 
 QColor inkColour(Ink ink)
 {
@@ -61,13 +127,32 @@ PacedLabel *Built::label(int number) const
     return at(labels, number);
 }
 
-Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Control *controls,
-            std::size_t count, const PictureMaker &makePicture, const QFont &labelFont)
+Room roomOnScreen(const QRect &client)
 {
-    // The client area, not the frame, goes to the layout's place.
-    window.setGeometry(twipsToPixels(place));
+    QScreen *screen = QGuiApplication::screenAt(client.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return {screen ? screen->availableGeometry() : QRect(), latestFrame().value_or(usualFrame)};
+}
+
+Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Control *controls,
+            std::size_t count, const PictureMaker &makePicture, const QFont &labelFont,
+            const std::optional<Room> &room)
+{
+    // The client area, not the frame, goes to the layout's place, or as
+    // near it as the screen allows; the scale is settled before any control
+    // is made, since each takes its geometry and font from it.
+    const QRect atOwnSize = twipsToPixels(place);
+    const Room where = room ? *room : roomOnScreen(atOwnSize);
+    const ScreenFit fit = fitToScreen(place, where.frame, where.available);
+    const double scale = fit.scale;
+    window.setGeometry(fit.client);
+    if (!where.available.isEmpty() && !compositorPlacesWindows())
+        new FrameCheck(window, atOwnSize.topLeft(), where.available);
+    const qreal dpi = window.logicalDpiY();
 
     Built built;
+    built.scale = scale;
     std::vector<std::pair<int, QWidget *>> focusOrder;
     for (std::size_t i = 0; i < count; ++i) {
         const Control &c = controls[i];
@@ -76,7 +161,9 @@ Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Contro
         switch (c.kind) {
         case Kind::Button: {
             QPushButton *button = new LayoutButton(caption, &window);
-            button->setGeometry(pixels(c));
+            button->setGeometry(pixels(c, scale));
+            if (scale != 1)
+                button->setFont(scaledFont(button->font(), scale, dpi));
             put(built.buttons, c.number, button);
             widget = button;
             break;
@@ -84,11 +171,11 @@ Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Contro
         case Kind::Label: {
             auto *label = new PacedLabel(pacer, &window);
             label->setCaption(caption);
-            label->setFont(labelFont);
+            label->setFont(scaledFont(labelFont, scale, dpi));
             label->setAlignment(Qt::AlignCenter);
             // A fixed size: a new text never lays the window out again.
-            label->setFixedSize(pixels(c).size());
-            label->move(pixels(c).topLeft());
+            label->setFixedSize(pixels(c, scale).size());
+            label->move(pixels(c, scale).topLeft());
             QPalette palette = label->palette();
             if (c.flags & Boxed) {
                 label->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -103,18 +190,27 @@ Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Contro
             widget = label;
             break;
         }
-        case Kind::Picture:
-            widget = makePicture(pixels(c));
+        case Kind::Picture: {
+            DrawingSurface *picture = makePicture(pixels(c, scale));
+            if (scale != 1) {
+                // The picture's text is laid out at its image's resolution.
+                Canvas &canvas = picture->canvas();
+                const QFont face = scaledFont(canvas.font(), scale, canvas.image().logicalDpiY());
+                canvas.setFont(face);
+                picture->setFont(face);
+            }
+            widget = picture;
             break;
+        }
         case Kind::Player:
             // The cues play through the program's cue player; a layout's
             // hidden player control keeps only its place.
             widget = new QWidget(&window);
-            widget->setGeometry(pixels(c));
+            widget->setGeometry(pixels(c, scale));
             widget->setFocusPolicy(Qt::NoFocus);
             break;
         case Kind::Line:
-            widget = addLineShape(&window, c.left, c.top, c.width);
+            widget = addLineShape(&window, c.left, c.top, c.width, scale);
             break;
         }
         widget->setObjectName(QString::fromLatin1(c.name));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
 #include <QRect>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -51,11 +53,29 @@ struct Built {
 
     std::vector<QPushButton *> buttons; // indexed by number
     std::vector<PacedLabel *> labels;
+    // Of the whole layout, as the screen allowed: 1 at its own size.
+    double scale = 1;
 };
+
+// What a window must fit in: the area of its screen that windows may take
+// (panels excluded) and the window manager's frame around the client
+// area, both in logical pixels.
+struct Room {
+    QRect available;
+    QMargins frame;
+};
+
+// The room for a client area at `client` (logical pixels): the available
+// area of the screen under its middle, else of the primary screen, and the
+// real frame of the program's latest window on the screen; before the
+// first, a usual title bar and border, so that a first window is never
+// made too large for a small screen.
+Room roomOnScreen(const QRect &client);
 
 // Makes the window's picture, a child of the window, at `geometry` in
 // pixels: the windows differ in its units, its face and what a screen
-// reader hears of it.
+// reader hears of it. The face is given at the layout's own size; the
+// builder scales it with the layout.
 using PictureMaker = std::function<DrawingSurface *(const QRect &geometry)>;
 
 // Puts the window's client area at `place` (twips, on the screen), makes
@@ -63,14 +83,25 @@ using PictureMaker = std::function<DrawingSurface *(const QRect &geometry)>;
 // order (a line lies under everything), names them, disables and hides
 // them as their flags say, shows the labels' first captions at once and
 // chains the focus in tab order. Labels take `labelFont`.
+//
+// Where the window and its frame would not lie within `room` (by default
+// roomOnScreen() of the place), the window moves just enough; where they
+// cannot, every control's geometry and font, the picture's face included,
+// shrinks by one scale just enough first (fitToScreen()). Once the window
+// is on the screen, its real frame replaces the estimate for the windows
+// after it, and where that frame asks for another place nearest the
+// layout's, the window moves there, once; not on Wayland, where the
+// compositor places windows.
 Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Control *controls,
-            std::size_t count, const PictureMaker &makePicture, const QFont &labelFont = QFont());
+            std::size_t count, const PictureMaker &makePicture, const QFont &labelFont = QFont(),
+            const std::optional<Room> &room = std::nullopt);
 
 template <std::size_t N>
 Built build(QWidget &window, FramePacer &pacer, const QRect &place, const Control (&controls)[N],
-            const PictureMaker &makePicture, const QFont &labelFont = QFont())
+            const PictureMaker &makePicture, const QFont &labelFont = QFont(),
+            const std::optional<Room> &room = std::nullopt)
 {
-    return build(window, pacer, place, controls, N, makePicture, labelFont);
+    return build(window, pacer, place, controls, N, makePicture, labelFont, room);
 }
 
 } // namespace layout

@@ -6,13 +6,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvex {
 
-QRect twipsToPixels(const QRect &twips)
+QRect twipsToPixels(const QRect &twips, double scale)
 {
-    return QRect(twipsToPixels(twips.left()), twipsToPixels(twips.top()),
-                 twipsToPixels(twips.width()), twipsToPixels(twips.height()));
+    return QRect(twipsToPixels(twips.left(), scale), twipsToPixels(twips.top(), scale),
+                 twipsToPixels(twips.width(), scale), twipsToPixels(twips.height(), scale));
 }
 
 QFont japaneseGothic(qreal points)
@@ -24,12 +25,23 @@ QFont japaneseGothic(qreal points)
     return font;
 }
 
-QFrame *addLineShape(QWidget *parent, int left, int top, int width)
+QFont scaledFont(const QFont &font, double scale, qreal dpi)
+{
+    if (scale == 1)
+        return font;
+    const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72;
+    QFont scaled = font;
+    scaled.setPixelSize(std::max(1, int(std::floor(pixels * scale + 1e-9))));
+    return scaled;
+}
+
+QFrame *addLineShape(QWidget *parent, int left, int top, int width, double scale)
 {
     auto *line = new QFrame(parent);
     line->setFrameStyle(QFrame::HLine | QFrame::Plain);
     line->setLineWidth(1);
-    line->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), 1);
+    line->setGeometry(twipsToPixels(left, scale), twipsToPixels(top, scale),
+                      twipsToPixels(width, scale), 1);
     line->lower();
     return line;
 }

@@ -13,16 +13,23 @@ namespace quorvex {
 
 // Helpers for building a window from its layout table, in twips.
 
-// A rectangle given in twips (left, top, width, height), in logical pixels.
-QRect twipsToPixels(const QRect &twips);
+// A rectangle given in twips (left, top, width, height), in logical pixels,
+// with the layout drawn at `scale` of its own size.
+QRect twipsToPixels(const QRect &twips, double scale = 1);
 
 // The layouts' Japanese Gothic face ("ＭＳ Ｐゴシック", substituted on Linux)
 // at a size in points, normal weight.
 QFont japaneseGothic(qreal points);
 
-// A one-pixel line shape from (left, top) across `width` twips. It lies
-// under every other control, as line shapes do.
-QFrame *addLineShape(QWidget *parent, int left, int top, int width);
+// `font` for a layout drawn at `scale` of its own size, on a device of
+// `dpi` logical dots per inch: the same face at a whole pixel size, rounded
+// down, so that a text shrinks at least as much as the control it is in.
+// At 1, `font` itself.
+QFont scaledFont(const QFont &font, double scale, qreal dpi);
+
+// A one-pixel line shape from (left, top) across `width` twips, at the
+// layout's `scale`. It lies under every other control, as line shapes do.
+QFrame *addLineShape(QWidget *parent, int left, int top, int width, double scale = 1);
 
 // Chains the keyboard focus through the widgets in the order of their tab
 // positions (the first of each pair).

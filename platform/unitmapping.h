@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace quorvex {
 
 // A surface's own coordinate system spans its inner area: `units` units
@@ -23,6 +25,18 @@ constexpr int twipsPerPixel = 15;
 constexpr int twipsToPixels(int twips)
 {
     return twips / twipsPerPixel;
+}
+
+// Twips to whole logical pixels with the layout drawn at `scale` of its
+// own size (1, or less on a screen too small for it), rounded down. At 1
+// it is the plain conversion above, to the pixel. A product that ought to
+// be whole (the scale that makes a window exactly as tall as its screen)
+// may come out a rounding error below it; that error is not a pixel less.
+inline int twipsToPixels(int twips, double scale)
+{
+    if (scale == 1)
+        return twipsToPixels(twips);
+    return static_cast<int>(std::floor(twips * scale / twipsPerPixel + 1e-9));
 }
 
 } // namespace quorvex
