@@ -86,7 +86,7 @@ void Canvas::store(int px, int py, QRgb rgb)
         for (int x = 0; x < across; ++x)
             row[x] = rgb;
     if (touchCount_ < touchCapacity)
-        touches_[std::size_t(touchCount_)] = {first, across, down};
+        touches_[std::size_t(touchCount_)] = {py * logicalSize_.width() + px, first, across, down};
     if (touchCount_ <= touchCapacity)
         ++touchCount_;
 }
@@ -102,6 +102,8 @@ void Canvas::stamp(const PixelStamp &stamp)
         const QRgb *const colourAt = stamp.colourAt_.data();
         for (int i = 0; i < touchCount_; ++i) {
             const Touch touch = touches_[std::size_t(i)];
+            if (!(stamp.drawnAt_[std::size_t(touch.logical) / 64] >> (touch.logical % 64) & 1))
+                continue;
             for (int y = 0, index = touch.first; y < touch.down; ++y, index += width)
                 for (int x = index; x < index + touch.across; ++x)
                     if (const QRgb colour = colourAt[x])
@@ -139,6 +141,17 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
             stamp.colourAt_[std::size_t(index)] = bits[index];
         }
     }
+    const int logicalWidth = like.logicalSize_.width();
+    stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
+    for (int ly = 0; ly < like.logicalSize_.height(); ++ly)
+        for (int y = like.rowStart_[std::size_t(ly)]; y < like.rowStart_[std::size_t(ly) + 1]; ++y)
+            for (int lx = 0; lx < logicalWidth; ++lx)
+                for (int x = like.columnStart_[std::size_t(lx)];
+                     x < like.columnStart_[std::size_t(lx) + 1]; ++x)
+                    if (stamp.colourAt_[std::size_t(y * stamp.size_.width() + x)]) {
+                        const std::size_t logical = std::size_t(ly * logicalWidth + lx);
+                        stamp.drawnAt_[logical / 64] |= std::uint64_t(1) << (logical % 64);
+                    }
     return stamp;
 }
 

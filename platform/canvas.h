@@ -41,6 +41,10 @@ private:
     std::uint64_t id_ = 0;
     std::vector<std::pair<int, QRgb>> pixels_; // pixel index, colour
     std::vector<QRgb> colourAt_;               // by pixel index; 0 where not drawn
+    // A bit by logical pixel index, set where any pixel of its block was
+    // drawn: small enough to stay in the cache, so that mending the many
+    // points off the figure does not reach into the large table above.
+    std::vector<std::uint64_t> drawnAt_;
     QPointF endPosition_;
     friend class Canvas;
 };
@@ -144,11 +148,12 @@ private:
     CanvasListener *listener_ = nullptr;
     bool changed_ = false;
 
-    // Blocks set since the last stamp, as the device index of their top
-    // left pixel and their size; more than the capacity counts as unknown.
+    // Blocks set since the last stamp, as their logical pixel index, the
+    // device index of their top left pixel and their size; more than the
+    // capacity counts as unknown.
     static constexpr int touchCapacity = 32;
     struct Touch {
-        int first, across, down;
+        int logical, first, across, down;
     };
     std::array<Touch, touchCapacity> touches_{};
     int touchCount_ = touchCapacity + 1;
