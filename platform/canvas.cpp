@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,11 +17,34 @@ namespace {
 // resolution as the widgets, so that a 12-point line here is as wide as in
 // a label.
 constexpr int dotsPerMeterAt96Dpi = 3780;
+
+// Where each of `logical` blocks begins on an axis of `device` pixels, and
+// the axis' end after the last. The last block runs to the end, so that a
+// device size rounded up from logical x ratio leaves no pixel of its own.
+std::vector<int> blockStarts(int logical, int device, qreal ratio)
+{
+    std::vector<int> starts(std::size_t(logical) + 1, device);
+    for (int i = 0; i < logical; ++i)
+        // The small addition keeps a product such as 10 x 1.1 from
+        // landing just under the whole number it stands for.
+        starts[std::size_t(i)] = std::min(device, int(std::floor(i * ratio + 1e-9)));
+    return starts;
+}
+
+int logicalLength(int device, qreal ratio)
+{
+    return ratio > 0 ? int(std::lround(device / ratio)) : device;
+}
 } // namespace
 
 Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
                const QFont &font)
-    : image_(pixelSize, QImage::Format_RGB32), units_(units), background_(background), font_(font)
+    : image_(pixelSize, QImage::Format_RGB32),
+      logicalSize_(logicalLength(pixelSize.width(), devicePixelRatio),
+                   logicalLength(pixelSize.height(), devicePixelRatio)),
+      columnStart_(blockStarts(logicalSize_.width(), pixelSize.width(), devicePixelRatio)),
+      rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
+      units_(units), background_(background), font_(font)
 {
     image_.setDevicePixelRatio(devicePixelRatio);
     image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
@@ -39,20 +63,30 @@ void Canvas::touched()
 
 int Canvas::pixelX(double ux) const
 {
-    return unitToPixel(ux, units_.width(), image_.width());
+    return unitToPixel(ux, units_.width(), logicalSize_.width());
 }
 int Canvas::pixelY(double uy) const
 {
-    return unitToPixel(uy, units_.height(), image_.height());
+    return unitToPixel(uy, units_.height(), logicalSize_.height());
 }
 
 void Canvas::store(int px, int py, QRgb rgb)
 {
-    if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height())
+    if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
         return;
-    reinterpret_cast<QRgb *>(image_.scanLine(py))[px] = rgb;
+    // RGB32 lines are exactly width pixels long.
+    const int width = image_.width();
+    QRgb *const bits = reinterpret_cast<QRgb *>(image_.bits());
+    const int left = columnStart_[std::size_t(px)], top = rowStart_[std::size_t(py)];
+    const int across = columnStart_[std::size_t(px) + 1] - left;
+    const int down = rowStart_[std::size_t(py) + 1] - top;
+    const int first = top * width + left;
+    QRgb *const end = bits + first + down * width;
+    for (QRgb *row = bits + first; row != end; row += width)
+        for (int x = 0; x < across; ++x)
+            row[x] = rgb;
     if (touchCount_ < touchCapacity)
-        touches_[std::size_t(touchCount_)] = py * image_.width() + px;
+        touches_[std::size_t(touchCount_)] = {py * logicalSize_.width() + px, first, across, down};
     if (touchCount_ <= touchCapacity)
         ++touchCount_;
 }
@@ -62,10 +96,18 @@ void Canvas::stamp(const PixelStamp &stamp)
     // RGB32 lines are exactly width pixels long, so an index is y * width + x.
     QRgb *bits = reinterpret_cast<QRgb *>(image_.bits());
     if (stamp.id_ == lastStamp_ && touchCount_ <= touchCapacity) {
+        // A touched block is mended pixel by pixel: the stamp may hold text,
+        // which is not made of blocks.
+        const int width = image_.width();
+        const QRgb *const colourAt = stamp.colourAt_.data();
         for (int i = 0; i < touchCount_; ++i) {
-            const int index = touches_[std::size_t(i)];
-            if (const QRgb colour = stamp.colourAt_[std::size_t(index)])
-                bits[index] = colour;
+            const Touch touch = touches_[std::size_t(i)];
+            if (!(stamp.drawnAt_[std::size_t(touch.logical) / 64] >> (touch.logical % 64) & 1))
+                continue;
+            for (int y = 0, index = touch.first; y < touch.down; ++y, index += width)
+                for (int x = index; x < index + touch.across; ++x)
+                    if (const QRgb colour = colourAt[x])
+                        bits[x] = colour;
         }
     } else {
         for (const auto &[index, colour] : stamp.pixels_)
@@ -87,6 +129,7 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     draw(scratch);
     PixelStamp stamp;
     stamp.size_ = like.image_.size();
+    stamp.logicalSize_ = like.logicalSize_;
     stamp.units_ = like.units_;
     stamp.id_ = ++lastId;
     stamp.endPosition_ = scratch.position_;
@@ -98,12 +141,24 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
             stamp.colourAt_[std::size_t(index)] = bits[index];
         }
     }
+    const int logicalWidth = like.logicalSize_.width();
+    stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
+    for (int ly = 0; ly < like.logicalSize_.height(); ++ly)
+        for (int y = like.rowStart_[std::size_t(ly)]; y < like.rowStart_[std::size_t(ly) + 1]; ++y)
+            for (int lx = 0; lx < logicalWidth; ++lx)
+                for (int x = like.columnStart_[std::size_t(lx)];
+                     x < like.columnStart_[std::size_t(lx) + 1]; ++x)
+                    if (stamp.colourAt_[std::size_t(y * stamp.size_.width() + x)]) {
+                        const std::size_t logical = std::size_t(ly * logicalWidth + lx);
+                        stamp.drawnAt_[logical / 64] |= std::uint64_t(1) << (logical % 64);
+                    }
     return stamp;
 }
 
 bool PixelStamp::fits(const Canvas &canvas) const
 {
-    return id_ != 0 && size_ == canvas.image_.size() && units_ == canvas.units_;
+    return id_ != 0 && size_ == canvas.image_.size() && logicalSize_ == canvas.logicalSize_ &&
+           units_ == canvas.units_;
 }
 
 void Canvas::clear()
@@ -131,7 +186,7 @@ void Canvas::line(float x1, float y1, float x2, float y2, int paletteColour)
     const QRgb rgb = paletteRgb(paletteColour);
     int px = pixelX(x1), py = pixelY(y1);
     const int ex = pixelX(x2), ey = pixelY(y2);
-    // Bresenham over device pixels: exact, one pixel wide, no antialiasing.
+    // Bresenham over logical pixels: exact, one pixel wide, no antialiasing.
     const int dx = std::abs(ex - px), sx = px < ex ? 1 : -1;
     const int dy = -std::abs(ey - py), sy = py < ey ? 1 : -1;
     int err = dx + dy;
@@ -162,7 +217,7 @@ void Canvas::circle(float cx, float cy, float radius, int paletteColour)
 {
     const QRgb rgb = paletteRgb(paletteColour);
     const int px = pixelX(cx), py = pixelY(cy);
-    const int r = int(std::lround(radius * image_.width() / units_.width()));
+    const int r = int(std::lround(radius * logicalSize_.width() / units_.width()));
     if (r < 1) {
         store(px, py, rgb);
     } else {
@@ -189,8 +244,7 @@ void Canvas::circle(float cx, float cy, float radius, int paletteColour)
 double Canvas::lineHeightInUnits() const
 {
     const QFontMetricsF metrics(font_, &image_);
-    const double deviceHeight = metrics.height() * image_.devicePixelRatio();
-    return deviceHeight * units_.height() / image_.height();
+    return metrics.height() * units_.height() / logicalSize_.height();
 }
 
 void Canvas::drawText(const QString &text)
@@ -198,17 +252,16 @@ void Canvas::drawText(const QString &text)
     if (text.isEmpty())
         return;
     forgetTouches();
-    const qreal dpr = image_.devicePixelRatio();
     QPainter painter(&image_);
     painter.setFont(font_);
     painter.setPen(QColor::fromRgb(paletteRgb(textColour_)));
     const QFontMetricsF metrics(font_, &image_);
-    // Logical coordinates of the position; the painter scales by the ratio.
-    const double lx = position_.x() * image_.width() / units_.width() / dpr;
-    const double ly = position_.y() * image_.height() / units_.height() / dpr;
+    // Logical coordinates of the position, on the same grid as the points;
+    // the painter scales by the ratio and draws at device resolution.
+    const double lx = position_.x() * logicalSize_.width() / units_.width();
+    const double ly = position_.y() * logicalSize_.height() / units_.height();
     painter.drawText(QPointF(lx, ly + metrics.ascent()), text);
-    const double advance = metrics.horizontalAdvance(text) * dpr;
-    position_.rx() += advance * units_.width() / image_.width();
+    position_.rx() += metrics.horizontalAdvance(text) * units_.width() / logicalSize_.width();
     touched();
 }
 

@@ -36,10 +36,15 @@ public:
 
 private:
     QSize size_;
+    QSize logicalSize_;
     QSizeF units_;
     std::uint64_t id_ = 0;
     std::vector<std::pair<int, QRgb>> pixels_; // pixel index, colour
     std::vector<QRgb> colourAt_;               // by pixel index; 0 where not drawn
+    // A bit by logical pixel index, set where any pixel of its block was
+    // drawn: small enough to stay in the cache, so that mending the many
+    // points off the figure does not reach into the large table above.
+    std::vector<std::uint64_t> drawnAt_;
     QPointF endPosition_;
     friend class Canvas;
 };
@@ -47,16 +52,23 @@ private:
 // The retained image of a drawing surface and its drawing operations.
 //
 // Positions are in the surface's own units (`units` across and down over
-// the whole image, origin top left, y downwards); they map to device
-// pixels by unitToPixel(). The canvas keeps a current position, a text
-// colour (palette number) and a font, and never wraps text: what passes
-// the right edge is cut off.
+// the whole image, origin top left, y downwards); they map to logical
+// pixels by unitToPixel(). Points, lines and circles are drawn on the grid
+// of logical pixels, the one a 1x screen shows, and each logical pixel is
+// filled as its block of device pixels: at any ratio the picture is the 1x
+// picture enlarged, dots filled and lines as wide as the ratio. For ratio
+// r, logical pixel i covers device pixels floor(i * r) up to
+// floor((i + 1) * r) - 1; the last one also takes what rounding the device
+// size left over. Text alone is drawn at device resolution, to stay sharp.
+// The canvas keeps a current position, a text colour (palette number) and
+// a font, and never wraps text: what passes the right edge is cut off.
 class Canvas {
     friend class PixelStamp;
 
 public:
     // pixelSize is the inner area in device pixels; devicePixelRatio says
-    // how many of them make one logical pixel (for text sizes).
+    // how many of them make one logical pixel across and down. The logical
+    // size is pixelSize / devicePixelRatio, rounded.
     Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
            const QFont &font);
 
@@ -89,13 +101,15 @@ public:
     // Text begins at the position; the next piece begins right after it.
     void printPiece(const QString &text);
 
-    // One pixel; the position becomes (x, y).
+    // One logical pixel; the position becomes (x, y).
     void setPoint(float x, float y, int paletteColour);
-    // One pixel wide, both ends included; the position becomes the end.
+    // One logical pixel wide, both ends included; the position becomes the
+    // end.
     void line(float x1, float y1, float x2, float y2, int paletteColour);
     void lineTo(float x2, float y2, int paletteColour);
-    // Outline one pixel wide, radius in units across, round on the screen.
-    // A radius under one device pixel gives the single pixel at the centre.
+    // Outline one logical pixel wide, radius in units across, round on the
+    // screen. A radius under one logical pixel gives the single pixel at
+    // the centre.
     void circle(float cx, float cy, float radius, int paletteColour);
 
     // Puts a recorded drawing on the canvas, with the very pixels its
@@ -104,11 +118,14 @@ public:
     // which is what makes redrawing a figure before every point cheap.
     void stamp(const PixelStamp &stamp);
 
+    // The logical pixel a position lands in.
     int pixelX(double ux) const;
     int pixelY(double uy) const;
 
 private:
     void touched();
+    // Logical pixel (px, py) as its block; nothing where it is off the
+    // surface.
     void store(int px, int py, QRgb rgb);
     // Something other than single pixels changed: the next stamp is put
     // down whole.
@@ -117,6 +134,12 @@ private:
     double lineHeightInUnits() const;
 
     QImage image_;
+    QSize logicalSize_;
+    // First device column (row) of each logical column (row), and the
+    // device width (height) after the last: a block's bounds without a
+    // division per pixel.
+    std::vector<int> columnStart_;
+    std::vector<int> rowStart_;
     QSizeF units_;
     QRgb background_;
     QFont font_;
@@ -125,10 +148,14 @@ private:
     CanvasListener *listener_ = nullptr;
     bool changed_ = false;
 
-    // Pixels set since the last stamp; more than the capacity counts as
-    // unknown.
+    // Blocks set since the last stamp, as their logical pixel index, the
+    // device index of their top left pixel and their size; more than the
+    // capacity counts as unknown.
     static constexpr int touchCapacity = 32;
-    std::array<int, touchCapacity> touches_{};
+    struct Touch {
+        int logical, first, across, down;
+    };
+    std::array<Touch, touchCapacity> touches_{};
     int touchCount_ = touchCapacity + 1;
     std::uint64_t lastStamp_ = 0;
 };
