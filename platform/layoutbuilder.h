@@ -82,7 +82,9 @@ using PictureMaker = std::function<DrawingSurface *(const QRect &geometry)>;
 // the table's controls in the table's order, which is also their stacking
 // order (a line lies under everything), names them, disables and hides
 // them as their flags say, shows the labels' first captions at once and
-// chains the focus in tab order. Labels take `labelFont`.
+// chains the focus in tab order, giving it to the first enabled, shown
+// control of that order. Buttons are LayoutButtons: Return and Enter press
+// them as Space does. Labels take `labelFont`.
 //
 // Where the window and its frame would not lie within `room` (by default
 // roomOnScreen() of the place), the window moves just enough; where they

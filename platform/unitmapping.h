@@ -5,9 +5,10 @@
 namespace quorvex {
 
 // A surface's own coordinate system spans its inner area: `units` units
-// across (or down) cover `pixels` device pixels. Device pixel i covers the
-// half-open stretch [i, i + 1) of the continuous pixel axis, and a position
-// lands in the pixel that contains it:
+// across (or down) cover `pixels` logical pixels (the pixels of a 1x
+// screen; the canvas fills each as its block of device pixels at higher
+// ratios). Pixel i covers the half-open stretch [i, i + 1) of the
+// continuous pixel axis, and a position lands in the pixel that contains it:
 //
 //     pixel = floor(u * pixels / units)
 //

@@ -22,7 +22,7 @@ void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot_data(
     QTest::addColumn<double>("ratio");
     QTest::newRow("main picture") << 349 << 325 << 1.0;
     QTest::newRow("main picture, doubled density") << 698 << 650 << 2.0;
-    QTest::newRow("main picture, triple density: dots are small circles") << 1047 << 975 << 3.0;
+    QTest::newRow("main picture, triple density") << 1047 << 975 << 3.0;
 }
 
 void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot()

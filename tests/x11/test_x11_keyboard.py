@@ -129,12 +129,13 @@ def drive(run):
     key("Escape")
     run.wait_alone(main, step + ", Escape")
 
+    # 10^8 points: long enough to be seen going and stopped on any machine.
     step = "3. Tab, Return: a long run"
     key("Tab")
     key("Return")
     run.box(EXPERIMENTS_TITLE, main, step)
     run.screen.key("a", ["Control_L"])
-    run.screen.type_digits("10")
+    run.screen.type_digits("10000")
     key("Return")
     # The second box comes while no window is active.
     run.box(POINTS_TITLE, main, step + ", the box after a box")
