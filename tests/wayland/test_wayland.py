@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Walks a whole session of the real program in a private Wayland session.
 
-    test_wayland.py [--xwayland] PROGRAM
+    test_wayland.py [--xwayland] [--scale 2] PROGRAM
 
 Starts, in a private runtime folder and home, a session bus, the
 accessibility bus a screen reader uses and a headless weston; then PROGRAM,
@@ -12,6 +12,8 @@ way a screen reader walks it, through AT-SPI: 閉じる on the help window,
 実験 answered 2 and 200, the run's results read from the labels, then 終了
 answered Yes. Every step checks what it brought about, and the program must
 end with status 0 (in a sanitizer build: with no leak), printing nothing.
+With --scale 2 the desktop is a 2x one: weston's output scale on Wayland,
+QT_SCALE_FACTOR=2 through Xwayland.
 
 Exits 0 on success, 1 on a fault (a package that ./scripts/test installs
 being missing is one), and 77 (skipped) only when weston, or with
@@ -174,12 +176,13 @@ class Helpers:
             time.sleep(0.1)
         raise Fault("the accessibility bus did not come up within %d s" % HELPER_DEADLINE_S)
 
-    def weston(self, env, runtime, log_path, xwayland):
+    def weston(self, env, runtime, log_path, xwayland, scale):
         """A headless weston; returns the X display its Xwayland serves
         with `xwayland`, else None. Raises Skip where weston cannot run."""
         argv = [shutil.which("weston"), "--backend=headless-backend.so", "--use-pixman",
                 "--socket=" + SOCKET, "--width=1280", "--height=1024", "--idle-time=0",
-                "--no-config", "--log=" + log_path] + (["--xwayland"] if xwayland else [])
+                "--no-config", "--log=" + log_path, "--scale=%d" % (1 if xwayland else scale)]
+        argv += ["--xwayland"] if xwayland else []
         process = self.start(argv, env)
         socket_path = os.path.join(runtime, SOCKET)
         display = None
@@ -538,6 +541,12 @@ def main():
     xwayland = args[:1] == ["--xwayland"]
     if xwayland:
         args = args[1:]
+    # A 2x desktop: on Wayland the compositor's output scale, which Qt
+    # follows by itself; through Xwayland the scale a 2x X11 desktop sets.
+    scale = 1
+    if args[:1] == ["--scale"] and len(args) >= 2:
+        scale = int(args[1])
+        args = args[2:]
     if len(args) != 1:
         print(__doc__.strip())
         return 2
@@ -567,13 +576,15 @@ def main():
         env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
                "LC_ALL": "C.UTF-8"}
         env["DBUS_SESSION_BUS_ADDRESS"] = helpers.buses(env, os.path.join(runtime, "bus"))
-        display = helpers.weston(env, runtime, weston_log, xwayland)
+        display = helpers.weston(env, runtime, weston_log, xwayland, scale)
         if xwayland and not x_server_answers(display, env):
             raise Skip("Xwayland cannot run here: weston's display %s never answered" % display)
 
         program_env = dict(env, XDG_SESSION_TYPE="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         if xwayland:
             program_env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+            if scale != 1:
+                program_env["QT_SCALE_FACTOR"] = str(scale)
         else:
             program_env.update(WAYLAND_DISPLAY=SOCKET, QT_QPA_PLATFORM="wayland")
         for setting in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
