@@ -10,6 +10,8 @@ import os
 import select
 import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 from Xlib import X, XK, error as xerror, display as xdisplay, protocol
@@ -310,3 +312,71 @@ class Session:
     def buttons(self, main):
         """How 中止 and 実験 look; they change between idle and running."""
         return tuple(self.screen.pixels(main["window"], b) for b in (STOP_BUTTON, EXPERIMENT_BUTTON))
+
+
+SKIP = 77
+
+
+def program_from_argv(usage):
+    """The program named as the script's one argument, made absolute, or
+    the exit status to end with after saying what is wrong."""
+    if len(sys.argv) != 2:
+        print(usage.strip())
+        return None, 2
+    path = os.path.abspath(sys.argv[1])
+    if not os.access(path, os.X_OK):
+        print("FAIL: no program at %s" % path)
+        return None, 1
+    return path, None
+
+
+def run_on_fresh_xvfb(usage, prefix, drive):
+    """The body of a script that drives one program on an Xvfb of its own:
+    starts the server and the program (silent cues, no Wayland display),
+    calls drive(screen, program), and returns the script's exit status: 0
+    when drive returns, 1 on a Fault or an X error, SKIP where Xvfb cannot
+    run. The program's output, and the server's after a fault, is printed."""
+    program_path, status = program_from_argv(usage)
+    if program_path is None:
+        return status
+    work = tempfile.mkdtemp(prefix=prefix)
+    log_path = os.path.join(work, "program.log")
+    with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
+        xvfb, name = start_xvfb(xvfb_log)
+    if xvfb is None:
+        shutil.rmtree(work, ignore_errors=True)
+        print("SKIP: %s" % name)
+        return SKIP
+
+    program = None
+    screen = None
+    passed = False
+    try:
+        screen = Screen(name)
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": name,
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_RUNTIME_DIR": work,
+            "SDL_AUDIODRIVER": "dummy",
+            "LC_ALL": "C.UTF-8",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(log_path, "wb") as log:
+            program = subprocess.Popen([program_path], cwd=work, env=env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        print("   %s started on display %s, working folder %s" % (program_path, name, work))
+        drive(screen, program)
+        passed = True
+        return 0
+    except (Fault, xerror.XError) as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        stop(program)
+        if screen is not None:
+            screen.d.close()
+        stop(xvfb)
+        shown = [("program", log_path)] + ([] if passed else [("Xvfb", os.path.join(work, "xvfb.log"))])
+        print_outputs(shown)
+        shutil.rmtree(work, ignore_errors=True)

@@ -12,25 +12,20 @@ only when Xvfb cannot be started at all.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 # The helpers the scripts share are in tests/support (x11session.py).
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
-    from Xlib import error as xerror
-    from x11session import (Fault, Screen, Session, describe, print_outputs, start_xvfb, stop,
+    from x11session import (Fault, Session, describe, run_on_fresh_xvfb,
                             HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_GEOMETRY, HELP_TITLE,
                             MAIN_GEOMETRY, MAIN_TITLE)
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
-
-SKIP = 77
 
 WINDOW_DEADLINE_S = 15
 GEOMETRY_DEADLINE_S = 3
@@ -110,55 +105,8 @@ def drive(run):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip())
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-    if not os.access(program_path, os.X_OK):
-        print("FAIL: no program at %s" % program_path)
-        return 1
+    return run_on_fresh_xvfb(__doc__, "quorvex-x11-", lambda screen, program: drive(Run(screen, program)))
 
-    work = tempfile.mkdtemp(prefix="quorvex-x11-")
-    log_path = os.path.join(work, "program.log")
-    with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
-        xvfb, name = start_xvfb(xvfb_log)
-    if xvfb is None:
-        shutil.rmtree(work, ignore_errors=True)
-        print("SKIP: %s" % name)
-        return SKIP
-
-    program = None
-    screen = None
-    passed = False
-    try:
-        screen = Screen(name)
-        env = dict(os.environ)
-        env.update({
-            "DISPLAY": name,
-            "QT_QPA_PLATFORM": "xcb",
-            "XDG_RUNTIME_DIR": work,
-            "SDL_AUDIODRIVER": "dummy",
-            "LC_ALL": "C.UTF-8",
-        })
-        env.pop("WAYLAND_DISPLAY", None)
-        with open(log_path, "wb") as log:
-            program = subprocess.Popen([program_path], cwd=work, env=env,
-                                       stdout=log, stderr=subprocess.STDOUT)
-        print("   %s started on display %s, working folder %s" % (program_path, name, work))
-        drive(Run(screen, program))
-        passed = True
-        return 0
-    except (Fault, xerror.XError) as e:
-        print("FAIL: %s" % e)
-        return 1
-    finally:
-        stop(program)
-        if screen is not None:
-            screen.d.close()
-        stop(xvfb)
-        shown = [("program", log_path)] + ([] if passed else [("Xvfb", os.path.join(work, "xvfb.log"))])
-        print_outputs(shown)
-        shutil.rmtree(work, ignore_errors=True)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -29,7 +29,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X, error as xerror
-    from x11session import (Fault, Screen, Session, print_outputs, start_xvfb, stop,
+    from x11session import (Fault, Screen, Session, print_outputs, program_from_argv,
+                            start_xvfb, stop,
                             EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON, HELP_TITLE,
                             MAIN_TITLE, POINTS_TITLE, STOP_BUTTON)
 except ImportError as e:  # a missing dependency is a fault, not a skip
@@ -306,13 +307,9 @@ def compare(one, two):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip())
-        return 2
-    program_path = os.path.abspath(sys.argv[1])
-    if not os.access(program_path, os.X_OK):
-        print("FAIL: no program at %s" % program_path)
-        return 1
+    program_path, status = program_from_argv(__doc__)
+    if program_path is None:
+        return status
 
     work = tempfile.mkdtemp(prefix="quorvex-x11-scale-")
     xvfb_log_path = os.path.join(work, "xvfb.log")
