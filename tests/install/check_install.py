@@ -15,6 +15,8 @@ import sys
 import zlib
 
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The AppStream id names the desktop entry, the icons and the metainfo.
+APP_ID = "org.quorvex.Quorvex"
 
 faults = []
 
@@ -54,7 +56,7 @@ def read_desktop_entry(path):
 
 
 def check_desktop_entry(prefix, validator):
-    path = os.path.join(prefix, "share", "applications", "quorvex.desktop")
+    path = os.path.join(prefix, "share", "applications", APP_ID + ".desktop")
     if not os.path.isfile(path):
         fault("no desktop entry at " + path)
         return
@@ -70,7 +72,7 @@ def check_desktop_entry(prefix, validator):
         "Type": "Application",
         "Name": "Quorvex",
         "Exec": "quorvex",
-        "Icon": "quorvex",
+        "Icon": APP_ID,
         "Terminal": "false",
     }
     for key, value in expected.items():
@@ -167,7 +169,7 @@ def is_green(p):
 
 def check_icon(prefix, size, drawn):
     path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size),
-                        "apps", "quorvex.png")
+                        "apps", APP_ID + ".png")
     if not os.path.isfile(path):
         fault("no %d px icon at %s" % (size, path))
         return

@@ -68,7 +68,7 @@ step() {
     if [ "$action" = install ]; then
         "${run[@]}" "$cmake" --install "$build" --prefix "$prefix" >"$log" 2>&1 || {
             fail "$order: installing as $who into $prefix failed:"; cat "$log"; return 0; }
-        [ -x "$prefix/bin/quorvex" ] && [ -f "$prefix/share/applications/quorvex.desktop" ] ||
+        [ -x "$prefix/bin/quorvex" ] && [ -f "$prefix/share/applications/org.quorvex.Quorvex.desktop" ] ||
             fail "$order: installing as $who put no program or menu entry under $prefix"
     else
         "${run[@]}" env QUORVEX_BUILD_DIR="$build" "$uninstall" --prefix "$prefix" >"$log" 2>&1 || {

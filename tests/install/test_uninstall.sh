@@ -18,8 +18,8 @@ fail() {
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sort)
 # A fresh prefix, unlike the fixture's, cannot hold files of earlier builds.
-for expected in ./bin/quorvex ./share/applications/quorvex.desktop ./share/quorvex/sounds/pinpon.wav \
-                $(printf './share/icons/hicolor/%sx%s/apps/quorvex.png ' 16 16 22 22 24 24 32 32 48 48 64 64 128 128 256 256); do
+for expected in ./bin/quorvex ./share/applications/org.quorvex.Quorvex.desktop ./share/quorvex/sounds/pinpon.wav \
+                $(printf './share/icons/hicolor/%sx%s/apps/org.quorvex.Quorvex.png ' 16 16 22 22 24 24 32 32 48 48 64 64 128 128 256 256); do
     grep -qxF "$expected" <<<"$installed" || fail "the install put no $expected"
 done
 

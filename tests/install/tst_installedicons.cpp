@@ -7,8 +7,9 @@
 
 using namespace quorvex;
 
-// The installed icons are assets/icons/*.png, copied as they are; the
-// window icon is drawn at run time. Both come from main_window/iconpattern.h.
+// The installed icons are assets/icons/*.png, copied as they are under the
+// program's AppStream id (org.quorvex.Quorvex.png); the window icon is
+// drawn at run time. Both come from main_window/iconpattern.h.
 class TestInstalledIcons : public QObject {
     Q_OBJECT
 private slots:
