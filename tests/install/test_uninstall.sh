@@ -19,6 +19,7 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sort)
 # A fresh prefix, unlike the fixture's, cannot hold files of earlier builds.
 for expected in ./bin/quorvex ./share/applications/org.quorvex.Quorvex.desktop ./share/quorvex/sounds/pinpon.wav \
+                ./share/metainfo/org.quorvex.Quorvex.metainfo.xml \
                 $(printf './share/icons/hicolor/%sx%s/apps/org.quorvex.Quorvex.png ' 16 16 22 22 24 24 32 32 48 48 64 64 128 128 256 256); do
     grep -qxF "$expected" <<<"$installed" || fail "the install put no $expected"
 done
@@ -28,6 +29,7 @@ mkdir -p "$prefix/share/quorvex-extras"
 echo other >"$prefix/bin/other-program"
 echo other >"$prefix/share/applications/other.desktop"
 echo other >"$prefix/share/icons/hicolor/48x48/apps/other.png"
+echo other >"$prefix/share/metainfo/org.example.Other.metainfo.xml"
 echo other >"$prefix/share/quorvex-extras/kept"
 
 manifest="$build_dir/install_manifest.txt"
@@ -38,6 +40,7 @@ QUORVEX_BUILD_DIR="$build_dir" "$uninstall" --prefix "$prefix"
 left=$(cd "$prefix" && find . \( -type f -o -type l \) | sort)
 expected_left=$(printf '%s\n' ./bin/other-program ./share/applications/other.desktop \
                                ./share/icons/hicolor/48x48/apps/other.png \
+                               ./share/metainfo/org.example.Other.metainfo.xml \
                                ./share/quorvex-extras/kept | sort)
 if [ "$left" != "$expected_left" ]; then
     fail "after uninstalling, the prefix holds:"
