@@ -13,6 +13,7 @@ that cannot be checked is not a package that passed.
 Exits 0 when all is well; otherwise prints every fault found and exits 1.
 """
 
+import glob
 import io
 import os
 import re
@@ -188,11 +189,16 @@ def main():
         return 1
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                           text=True, check=True).stdout.strip()
-    deb = os.path.join(output_dir, f"quorvex_{version}_{arch}.deb")
-    if not os.path.isfile(deb):
-        fault(f"scripts/package left no {deb}; it left: "
-              + " ".join(sorted(os.listdir(output_dir))))
+    # Found by its name's pattern, so that a wrong version is reported as
+    # the package's, beside the name it was expected under.
+    debs = glob.glob(os.path.join(output_dir, f"quorvex_*_{arch}.deb"))
+    if len(debs) != 1:
+        fault(f"scripts/package left {len(debs)} packages quorvex_*_{arch}.deb in {output_dir}, "
+              "not one; it left: " + " ".join(sorted(os.listdir(output_dir))))
         return 1
+    deb = debs[0]
+    if os.path.basename(deb) != f"quorvex_{version}_{arch}.deb":
+        fault(f"the package is named {os.path.basename(deb)}, not quorvex_{version}_{arch}.deb")
     members, metainfo = package_members(deb)
     check_files(members)
     check_screenshots(members, metainfo)
