@@ -103,18 +103,6 @@ class Grab(Session):
             rows.append(bytes(row))
         return width, height, rows
 
-    def settled(self, what, look):
-        """What `look` returns once it has not changed for SETTLED_S."""
-        last, since = None, time.monotonic()
-
-        def unchanged():
-            nonlocal last, since
-            now = look()
-            if now != last:
-                last, since = now, time.monotonic()
-            return last if time.monotonic() - since >= SETTLED_S else None
-        return self.wait_for(what, unchanged)
-
     def answer(self, title, text):
         box = self.wait_for_top(title, alone=False)
         self.wait_for("expected the keyboard in %r" % title,
@@ -132,7 +120,8 @@ class Grab(Session):
         self.click(help_window, HELP_CLOSE_BUTTON, "閉じる")
         main = self.wait_for_top(MAIN_TITLE)
         self.pointer_over_picture(main)
-        idle = self.settled("the main window should settle", lambda: self.buttons(main))
+        idle = self.settled("the main window should settle", lambda: self.buttons(main),
+                            SETTLED_S)
 
         self.click(main, EXPERIMENT_BUTTON, "実験")
         self.pointer_over_picture(main)
@@ -145,7 +134,7 @@ class Grab(Session):
         self.wait_for("the run of %d x %d points should end" % (experiments, points),
                       lambda: self.buttons(main) == idle, RUN_DEADLINE_S)
         picture = self.settled("the main window should settle after the run",
-                               lambda: self.client_image(main))
+                               lambda: self.client_image(main), SETTLED_S)
         self.check_running()
         return picture
 

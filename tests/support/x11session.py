@@ -286,6 +286,20 @@ class Session:
         raise self.fault("%s, not within %g s; the windows:\n%s"
                          % (what, deadline_s, describe(self.screen.top_levels())))
 
+    def settled(self, what, look, settled_s, deadline_s=None):
+        """What `look` returns once it has stayed the same for `settled_s`:
+        a window that has just come, or a run that has just ended, may still
+        be drawing."""
+        last, since = None, time.monotonic()
+
+        def still():
+            nonlocal last, since
+            now = look()
+            if now != last:
+                last, since = now, time.monotonic()
+            return last if time.monotonic() - since >= settled_s else None
+        return self.wait_for(what, still, deadline_s)
+
     def wait_for_top(self, title, alone=True, not_ids=(), what=None):
         """The window titled `title`, none of `not_ids`, once it is shown
         on top, and, with `alone`, the only one shown."""

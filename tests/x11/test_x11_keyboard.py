@@ -91,15 +91,7 @@ class Run(Session):
     def settled_stop_look(self, main):
         """How 中止 looks once it has stopped changing: a window that has
         just come may not have drawn it yet."""
-        last, since = None, time.monotonic()
-
-        def settled():
-            nonlocal last, since
-            now = self.stop_look(main)
-            if now != last:
-                last, since = now, time.monotonic()
-            return last if time.monotonic() - since >= SETTLED_S else None
-        return self.wait_for("中止 should settle", settled)
+        return self.settled("中止 should settle", lambda: self.stop_look(main), SETTLED_S)
 
     def wait_alone(self, main, what):
         self.wait_for_top(MAIN_TITLE, what=what)

@@ -120,16 +120,7 @@ class Run(Session):
         self.screen.point_at(x0 + left + width // 2, y0 + top + height // 2)
 
     def settled(self, what, look):
-        """What `look` returns once it has stayed the same for SETTLED_S."""
-        last, since = None, time.monotonic()
-
-        def still():
-            nonlocal last, since
-            now = look()
-            if now != last:
-                last, since = now, time.monotonic()
-            return last if time.monotonic() - since >= SETTLED_S else None
-        return self.wait_for(what, still, RUN_DEADLINE_S)
+        return super().settled(what, look, SETTLED_S, RUN_DEADLINE_S)
 
     def inner_area(self, main):
         """The picture's inner area in client pixels of the main window, as
