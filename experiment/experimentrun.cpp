@@ -196,10 +196,12 @@ bool ExperimentRun::AskNumber(int row)
 void ExperimentRun::ScatterPoint()
 {
     generator_.reseed(float(services_.clock.secondsSinceMidnight()));
-    const float x = float(gridCoordinate(generator_.next()));
-    const float y = float(gridCoordinate(generator_.next()));
+    const int gridX = gridCoordinateOfDraw(generator_.nextDraw());
+    const int gridY = gridCoordinateOfDraw(generator_.nextDraw());
+    const float x = float(gridX);
+    const float y = float(gridY);
     int colour = PaletteColour::Green;
-    if (insideCircle(x, y)) {
+    if (insideCircle(gridX, gridY)) {
         fields_.InsideCount = incremented(fields_.InsideCount);
         colour = PaletteColour::LightRed;
     }
