@@ -94,11 +94,11 @@ double arithmeticPerSecond()
     for (int i = 0; i < n; ++i) {
         DrawTargetFigure(canvas);
         generator.reseed(float(clock.secondsSinceMidnight()));
-        const float x = float(gridCoordinate(generator.next()));
-        const float y = float(gridCoordinate(generator.next()));
+        const int x = gridCoordinateOfDraw(generator.nextDraw());
+        const int y = gridCoordinateOfDraw(generator.nextDraw());
         const bool in = insideCircle(x, y);
         inside += in;
-        canvas.circle(x, y, 3, in ? PaletteColour::LightRed : PaletteColour::Green);
+        canvas.circle(float(x), float(y), 3, in ? PaletteColour::LightRed : PaletteColour::Green);
     }
     const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
     if (inside == 0)
