@@ -29,7 +29,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -92,14 +94,73 @@ double arithmeticPerSecond()
     for (int i = 0; i < n; ++i) {
         DrawTargetFigure(canvas);
         generator.reseed(float(clock.secondsSinceMidnight()));
-        const float x = float(gridCoordinate(generator.next()));
-        const float y = float(gridCoordinate(generator.next()));
+        const int x = gridCoordinateOfDraw(generator.nextDraw());
+        const int y = gridCoordinateOfDraw(generator.nextDraw());
         const bool in = insideCircle(x, y);
         inside += in;
-        canvas.circle(x, y, 3, in ? PaletteColour::LightRed : PaletteColour::Green);
+        canvas.circle(float(x), float(y), 3, in ? PaletteColour::LightRed : PaletteColour::Green);
     }
     const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
     if (inside == 0)
+        std::puts("");
+    return n / seconds;
+}
+
+// The irreducible work of a point, with nothing the run could leave out
+// and no virtual call: the time of day, the reseed with its cached jump,
+// two draws, the whole-number coordinates and inside test, the count, the
+// dot's one pixel and the figure mended under the previous dot from a bit
+// mask and colour table. What a run can at best reach on this machine.
+double limitPerSecond()
+{
+    const QSize size(349, 325);
+    constexpr QRgb blank = qRgb(1, 2, 3);
+    Canvas figure(size, QSizeF(3000, 3000), 1.0, blank, QFont());
+    drawTargetFigureDotByDot(figure);
+    const int pixelCount = size.width() * size.height();
+    std::vector<QRgb> colourAt(std::size_t(pixelCount), 0);
+    std::vector<std::uint64_t> drawnAt(std::size_t(pixelCount) / 64 + 1, 0);
+    std::vector<QRgb> pixels(std::size_t(pixelCount), qRgb(255, 255, 255));
+    const QRgb *figureBits = reinterpret_cast<const QRgb *>(figure.image().constBits());
+    for (int i = 0; i < pixelCount; ++i) {
+        if (figureBits[i] != blank) {
+            colourAt[std::size_t(i)] = pixels[std::size_t(i)] = figureBits[i];
+            drawnAt[std::size_t(i) / 64] |= std::uint64_t(1) << (i % 64);
+        }
+    }
+    // Grid coordinate to pixel row and column, once for the whole lattice.
+    std::vector<int> column(2001), row(2001);
+    for (int g = 0; g < 2001; ++g) {
+        column[std::size_t(g)] = figure.pixelX(500 + g);
+        row[std::size_t(g)] = figure.pixelY(500 + g) * size.width();
+    }
+    const QRgb inColour = paletteRgb(PaletteColour::LightRed);
+    const QRgb outColour = paletteRgb(PaletteColour::Green);
+
+    SystemClock clock;
+    PointGenerator::Engine engine(0x853c49e6748fea9bULL);
+    constexpr int n = 20'000'000;
+    int inside = 0;
+    std::size_t previous = 0;
+    const auto start = Steady::now();
+    for (int i = 0; i < n; ++i) {
+        if (drawnAt[previous / 64] >> (previous % 64) & 1)
+            pixels[previous] = colourAt[previous];
+        const float reading = float(clock.secondsSinceMidnight());
+        std::uint32_t readingBits = 0;
+        std::memcpy(&readingBits, &reading, sizeof readingBits);
+        engine.jump(readingBits);
+        const std::uint64_t bx = engine() >> 8, by = engine() >> 8;
+        const int gx = int((2000 * bx + 8396996608u) >> 24);
+        const int gy = int((2000 * by + 8396996608u) >> 24);
+        const int dx = gx - 1500, dy = gy - 1500;
+        const bool in = dx * dx + dy * dy <= 1000000;
+        inside += in;
+        previous = std::size_t(row[std::size_t(gy - 500)] + column[std::size_t(gx - 500)]);
+        pixels[previous] = in ? inColour : outColour;
+    }
+    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+    if (inside == 0 || pixels[previous] == 0)
         std::puts("");
     return n / seconds;
 }
@@ -197,6 +258,7 @@ int main(int argc, char *argv[])
     const double rate10 = pointsPerSecond(h, 10, 10000, 7);
     const double rate1 = pointsPerSecond(h, 1, 10000, 15);
     const double arithmetic = arithmeticPerSecond();
+    const double limit = limitPerSecond();
     const std::vector<double> stops = stopLatencies(h, 20);
     const double fps = framesPerSecond(h);
     const MemoryRun small = memoryOfRun(10, 10000);
@@ -206,6 +268,8 @@ int main(int argc, char *argv[])
     std::printf("| points a second, 1 x 10000 (median of 15) | %.0f |\n", rate1);
     std::printf("| points a second, the arithmetic alone | %.0f |\n", arithmetic);
     std::printf("| run / arithmetic alone | %.2f |\n", rate10 / arithmetic);
+    std::printf("| points a second, the irreducible work alone (the limit) | %.0f |\n", limit);
+    std::printf("| run / limit | %.2f |\n", rate10 / limit);
     std::printf("| Stop latency, median of 20 (ms) | %.3f |\n", median(stops));
     std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n",
                 *std::max_element(stops.begin(), stops.end()));

@@ -136,7 +136,9 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
         for (fields_.PointIndex = 1; fields_.PointIndex <= pointCount;
              fields_.PointIndex = incremented(fields_.PointIndex)) {
             DrawTargetFigure(picture);
-            services_.pump.yield();
+            // One reading a point, for the yield's pacing and the reseed.
+            const double now = services_.clock.secondsSinceMidnight();
+            services_.pump.yieldAt(now);
             if (services_.lifetime.ended())
                 return Outcome::ProgramEnded;
             if (fields_.StopFlag == 1 || restartRequested_) {
@@ -145,7 +147,7 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
                 endRun();
                 return restartRequested_ ? Outcome::Restart : Outcome::Stopped;
             }
-            ScatterPoint();
+            ScatterPoint(now);
             ShowPointResults();
         }
         ShowExperimentResults(experimentIndex, estimateSum);
@@ -193,13 +195,15 @@ bool ExperimentRun::AskNumber(int row)
     }
 }
 
-void ExperimentRun::ScatterPoint()
+void ExperimentRun::ScatterPoint(double secondsSinceMidnight)
 {
-    generator_.reseed(float(services_.clock.secondsSinceMidnight()));
-    const float x = float(gridCoordinate(generator_.next()));
-    const float y = float(gridCoordinate(generator_.next()));
+    generator_.reseed(float(secondsSinceMidnight));
+    const int gridX = gridCoordinateOfDraw(generator_.nextDraw());
+    const int gridY = gridCoordinateOfDraw(generator_.nextDraw());
+    const float x = float(gridX);
+    const float y = float(gridY);
     int colour = PaletteColour::Green;
-    if (insideCircle(x, y)) {
+    if (insideCircle(gridX, gridY)) {
         fields_.InsideCount = incremented(fields_.InsideCount);
         colour = PaletteColour::LightRed;
     }

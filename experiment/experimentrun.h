@@ -36,7 +36,8 @@ private:
     // Asks one of the two questions until its answer is usable; false when
     // the program has ended instead.
     bool AskNumber(int row);
-    void ScatterPoint();
+    // The point's reseed takes the reading its yield was paced by.
+    void ScatterPoint(double secondsSinceMidnight);
     void ShowPointResults();
     void ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum);
     void endRun();

@@ -36,8 +36,10 @@ public:
 
     void reseed(float secondsSinceMidnight);
 
-    // 24 random bits over 2^24: every value exact in single precision.
-    float next() { return float(engine_() >> 8) * (1.0f / 16777216.0f); }
+    // 24 random bits: a draw of 0 to 2^24 - 1.
+    std::uint32_t nextDraw() { return engine_() >> 8; }
+    // The draw over 2^24: every value exact in single precision.
+    float next() { return float(nextDraw()) * (1.0f / 16777216.0f); }
 
 private:
     Engine engine_;
@@ -50,5 +52,13 @@ private:
 // the closed square equally likely would bias the share inside the circle
 // and give 3.1384 rather than pi.
 int gridCoordinate(float r);
+
+// The same coordinate for the draw behind r = draw / 2^24, in integers:
+// floor((2000 draw + 500.5 * 2^24) / 2^24), exact in 64 bits and free of
+// the conversions to floating point a run would pay for every point.
+constexpr int gridCoordinateOfDraw(std::uint32_t draw)
+{
+    return int((2000 * std::uint64_t(draw) + 8396996608u) >> 24);
+}
 
 } // namespace quorvex

@@ -34,4 +34,15 @@ constexpr std::array<UnitPoint, 5> squarePath = {
 // Whether (x, y) lies inside the target circle; a point on it is inside.
 bool insideCircle(float x, float y);
 
+// The same test for a point of the whole-numbered lattice, in integers:
+// the squared distance against the squared radius, which for whole numbers
+// decides exactly as the square root does.
+constexpr bool insideCircle(int x, int y)
+{
+    constexpr int centre = int(TargetFigure::centre), radius = int(TargetFigure::radius);
+    static_assert(centre == TargetFigure::centre && radius == TargetFigure::radius);
+    const int dx = x - centre, dy = y - centre;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
 } // namespace quorvex

@@ -1,20 +1,29 @@
 #include "clock.h"
 
+#include <algorithm>
+
 namespace quorvex {
 
 double SystemClock::secondsSinceMidnight()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec >= offsetValidUntil_) {
-        tm local{};
-        localtime_r(&now.tv_sec, &local);
-        offsetFromUtc_ = local.tm_gmtoff;
-        offsetValidUntil_ = now.tv_sec - local.tm_sec + 60;
-    }
+    if (now.tv_sec >= validUntil_ || now.tv_sec < validFrom_)
+        lookUpMidnight(now.tv_sec);
+    return double(now.tv_sec - midnight_) + double(now.tv_nsec) * 1e-9;
+}
+
+void SystemClock::lookUpMidnight(std::time_t now)
+{
+    tm local{};
+    localtime_r(&now, &local);
     constexpr long day = 24 * 60 * 60;
-    const long local = long(now.tv_sec % day) + offsetFromUtc_;
-    return double(((local % day) + day) % day) + double(now.tv_nsec) * 1e-9;
+    const long sinceMidnight = ((long(now % day) + local.tm_gmtoff) % day + day) % day;
+    midnight_ = now - sinceMidnight;
+    // Until the minute ends, and never past the next midnight, the reading
+    // is the seconds since this midnight.
+    validFrom_ = std::max(now - local.tm_sec, midnight_);
+    validUntil_ = std::min(now - local.tm_sec + 60, midnight_ + day);
 }
 
 } // namespace quorvex

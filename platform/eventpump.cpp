@@ -8,13 +8,18 @@ namespace quorvex {
 
 void QtEventPump::yield()
 {
+    yieldAt(
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+void QtEventPump::yieldAt(double now)
+{
     if (lifetime_.ended())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < nextPump_)
+    if (now >= lastPump_ && now - lastPump_ < sliceSeconds)
         return;
+    lastPump_ = now;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    nextPump_ = std::chrono::steady_clock::now() + slice;
 }
 
 } // namespace quorvex

@@ -1,5 +1,6 @@
 #include "numbertexts.h"
 #include "pixels.h"
+#include "pointgenerator.h"
 #include "runfixture.h"
 #include "runtexts.h"
 #include "targetfigure.h"
@@ -37,6 +38,7 @@ private slots:
     void refusedPointsEnableExitAndExperimentForTheRun();
     void completedRunShowsItsResults();
     void labelsChangeAfterEveryPoint();
+    void pointIsSeededByTheReadingItsYieldWasPacedBy();
     void stoppedRunKeepsWhatWasShown();
     void stopInTheFirstExperimentLeavesTheAverageEmpty();
     void newRunClearsThePreviousResultsBeforeAsking();
@@ -220,6 +222,32 @@ void TestExperimentRun::labelsChangeAfterEveryPoint()
     QCOMPARE(plotted[11], QString(RunText::plottedPrefix % u" 1 /  10"));
     QCOMPARE(experimentNumbers.first(), 1);
     QCOMPARE(experimentNumbers.last(), 2);
+}
+
+void TestExperimentRun::pointIsSeededByTheReadingItsYieldWasPacedBy()
+{
+    // The clock moves on inside every yield, so a point seeded by a second
+    // reading, taken after its yield, lands elsewhere than the reference.
+    Fixture f;
+    QList<double> readings, times;
+    f.fakes.clock.seconds = 43200.0;
+    f.fakes.pump.onYield = [&](int) {
+        readings << f.fakes.pump.lastReading;
+        times << f.fakes.clock.seconds;
+        f.fakes.clock.seconds += 0.001;
+    };
+    f.start("1", "1000");
+    QCOMPARE(readings.size(), 1000);
+    PointGenerator reference;
+    int inside = 0;
+    for (int i = 0; i < readings.size(); ++i) {
+        QCOMPARE(readings[i], times[i]);
+        reference.reseed(float(readings[i]));
+        const float x = float(gridCoordinate(reference.next()));
+        const float y = float(gridCoordinate(reference.next()));
+        inside += insideCircle(x, y);
+    }
+    QCOMPARE(int(f.fields().InsideCount), inside);
 }
 
 void TestExperimentRun::stoppedRunKeepsWhatWasShown()

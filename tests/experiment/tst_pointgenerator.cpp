@@ -34,6 +34,8 @@ private slots:
     void reseedMovesTheSequenceOnByTheReading();
     void coordinatesStayOnTheSquare_data();
     void coordinatesStayOnTheSquare();
+    void drawIsTheValueBehindNext();
+    void wholeNumberCoordinateMatchesTheFloatingPointOneForEveryDraw();
     void edgeCoordinatesAreHalfAsLikely();
     void shareInsideIsUnbiasedOverTheWeightedLattice();
     void frozenClockStillScattersThePoints();
@@ -87,6 +89,34 @@ void TestPointGenerator::coordinatesStayOnTheSquare()
     QFETCH(float, r);
     QFETCH(int, coordinate);
     QCOMPARE(gridCoordinate(r), coordinate);
+}
+
+void TestPointGenerator::drawIsTheValueBehindNext()
+{
+    PointGenerator byDraw(99), byValue(99);
+    for (int i = 0; i < 100000; ++i) {
+        byDraw.reseed(float(i) * 0.001f);
+        byValue.reseed(float(i) * 0.001f);
+        const std::uint32_t draw = byDraw.nextDraw();
+        QVERIFY(draw < (1u << 24));
+        QCOMPARE(float(draw) * (1.0f / 16777216.0f), byValue.next());
+    }
+}
+
+void TestPointGenerator::wholeNumberCoordinateMatchesTheFloatingPointOneForEveryDraw()
+{
+    // The reference is the coordinate's defining form in double precision,
+    // written out here so that it stays the yardstick whatever the
+    // program computes.
+    for (std::uint32_t draw = 0; draw < (1u << 24); ++draw) {
+        const double r = double(float(draw) * (1.0f / 16777216.0f));
+        const int reference = int(std::floor(2000.0 * r + 500.5));
+        if (gridCoordinateOfDraw(draw) != reference)
+            QFAIL(qPrintable(QStringLiteral("draw %1: %2, not %3")
+                                 .arg(draw)
+                                 .arg(gridCoordinateOfDraw(draw))
+                                 .arg(reference)));
+    }
 }
 
 void TestPointGenerator::edgeCoordinatesAreHalfAsLikely()

@@ -13,6 +13,7 @@ private slots:
     void circleRunsClockwiseFromTheRightAndStopsShortOfTheStart();
     void insideTestCountsTheCircleItselfAsInside_data();
     void insideTestCountsTheCircleItselfAsInside();
+    void wholeNumberInsideTestMatchesTheSquareRootOneOnTheWholeLattice();
 };
 
 void TestTargetFigure::circleHas629DotsOnTheCircle()
@@ -60,6 +61,28 @@ void TestTargetFigure::insideTestCountsTheCircleItselfAsInside()
     QFETCH(float, y);
     QFETCH(bool, inside);
     QCOMPARE(insideCircle(x, y), inside);
+}
+
+void TestTargetFigure::wholeNumberInsideTestMatchesTheSquareRootOneOnTheWholeLattice()
+{
+    // The reference is the distance against the radius, as the rule states
+    // it, over every point a run can plot, and a margin around them.
+    int inside = 0;
+    for (int x = 400; x <= 2600; ++x) {
+        for (int y = 400; y <= 2600; ++y) {
+            const double dx = double(x) - 1500.0, dy = double(y) - 1500.0;
+            const bool reference = std::sqrt(dx * dx + dy * dy) <= 1000.0;
+            if (insideCircle(x, y) != reference)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(reference ? "inside" : "outside")));
+            inside += reference;
+        }
+    }
+    // Lattice points within distance 1000 of a lattice point: the Gauss
+    // circle count for radius 1000.
+    QCOMPARE(inside, 3141549);
 }
 
 QTEST_APPLESS_MAIN(TestTargetFigure)

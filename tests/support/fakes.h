@@ -85,7 +85,7 @@ public:
 };
 
 // A yield that handles nothing but calls a test's hook with the number of
-// the yield (from 1).
+// the yield (from 1), and keeps the clock reading it was handed, if any.
 class ScriptedPump final : public EventPump {
 public:
     void yield() override
@@ -94,7 +94,13 @@ public:
         if (onYield)
             onYield(count);
     }
+    void yieldAt(double now) override
+    {
+        lastReading = now;
+        yield();
+    }
     int count = 0;
+    double lastReading = -1;
     std::function<void(int)> onYield;
 };
 
