@@ -8,7 +8,6 @@
 #include "estimates.h"
 #include "eventpump.h"
 #include "figuredrawing.h"
-#include "numberformat.h"
 #include "palette.h"
 #include "programlifetime.h"
 #include "runtexts.h"
@@ -51,39 +50,6 @@ std::int16_t incremented(std::int16_t value)
         qFatal("16-bit counter overflow");
     return std::int16_t(value + 1);
 }
-
-// A label text built on the stack: the per-point labels allocate nothing.
-class LabelText {
-public:
-    explicit LabelText(QStringView prefix) { text(prefix); }
-    LabelText &text(QStringView text)
-    {
-        std::copy_n(text.utf16(), text.size(), buffer_ + size_);
-        size_ += int(text.size());
-        return *this;
-    }
-    LabelText &signSpaced(int n)
-    {
-        size_ += writeSignSpaced(buffer_ + size_, n);
-        return *this;
-    }
-    LabelText &estimate(double value)
-    {
-        size_ += writeEstimate(buffer_ + size_, value);
-        return *this;
-    }
-    LabelText &shortestEstimate(float value)
-    {
-        size_ += writeShortestEstimate(buffer_ + size_, value);
-        return *this;
-    }
-    QStringView view() const { return QStringView(buffer_, size_); }
-
-private:
-    // The longest prefix, two numbers and the separator fit with room.
-    char16_t buffer_[64 + maxNumberChars];
-    int size_ = 0;
-};
 
 } // namespace
 
@@ -212,17 +178,9 @@ void ExperimentRun::ScatterPoint(double secondsSinceMidnight)
 
 void ExperimentRun::ShowPointResults()
 {
-    window_.setLabel(RunLabel::Plotted, LabelText(RunText::plottedPrefix)
-                                            .signSpaced(fields_.PointIndex)
-                                            .text(RunText::plottedSeparator)
-                                            .signSpaced(fields_.PointCount)
-                                            .view());
-    window_.setLabel(RunLabel::Inside,
-                     LabelText(RunText::insidePrefix).signSpaced(fields_.InsideCount).view());
-    window_.setLabel(RunLabel::PointEstimate,
-                     LabelText(RunText::pointEstimatePrefix)
-                         .shortestEstimate(pointEstimate(fields_.InsideCount, fields_.PointIndex))
-                         .view());
+    window_.setLabelNumbers(RunLabel::Plotted, {fields_.PointIndex, fields_.PointCount});
+    window_.setLabelNumbers(RunLabel::Inside, {fields_.InsideCount});
+    window_.setLabelNumbers(RunLabel::PointEstimate, {fields_.InsideCount, fields_.PointIndex});
 }
 
 void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum)
@@ -230,9 +188,7 @@ void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &
     fields_.Estimates[std::size_t(experimentIndex)] =
         experimentEstimate(fields_.InsideCount, fields_.PointCount);
     estimateSum += fields_.Estimates[std::size_t(experimentIndex)];
-    window_.setLabel(
-        RunLabel::Average,
-        LabelText(RunText::averagePrefix).estimate(estimateSum / experimentIndex).view());
+    window_.setLabelNumbers(RunLabel::Average, {0, 0, estimateSum / experimentIndex});
 }
 
 } // namespace quorvex

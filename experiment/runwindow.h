@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttontable.h"
+#include "captionrule.h"
 #include "runlabel.h"
 
 #include <QStringView>
@@ -16,6 +17,10 @@ public:
     // Applies one row of the button table.
     virtual void setButtons(ButtonRow row) = 0;
     virtual void setLabel(RunLabel label, QStringView text) = 0;
+    // A label that has a rule (labelRule()) shows what its rule makes of
+    // the numbers. The run sets these after every point; the text is made
+    // only when shown or read, and is the one the latest numbers give.
+    virtual void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) = 0;
     // Arrow with hourglass while busy, the standard arrow otherwise.
     virtual void setBusyPointer(bool busy) = 0;
     // The picture: 3000 x 3000 units over its inner area.

@@ -3,6 +3,7 @@
 #include "cueplayer.h"
 #include "dialogs.h"
 #include "drawingsurface.h"
+#include "labeltexts.h"
 #include "layoutbuilder.h"
 #include "layoutcontrols.h"
 #include "pacedlabel.h"
@@ -173,6 +174,13 @@ void Form19::setButtons(ButtonRow row)
 void Form19::setLabel(RunLabel label, QStringView text)
 {
     labels_.at(std::size_t(label))->setCaption(text);
+}
+
+void Form19::setLabelNumbers(RunLabel label, const CaptionNumbers &numbers)
+{
+    const CaptionRule rule = labelRule(label);
+    Q_ASSERT(rule);
+    labels_.at(std::size_t(label))->setCaption(rule, numbers);
 }
 
 void Form19::setBusyPointer(bool busy)

@@ -67,6 +67,7 @@ private:
     // a button it disabled.
     void setButtons(ButtonRow row) override;
     void setLabel(RunLabel label, QStringView text) override;
+    void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) override;
     void setBusyPointer(bool busy) override;
     Canvas &picture() override;
     void presentNow() override;

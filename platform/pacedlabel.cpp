@@ -11,7 +11,32 @@ PacedLabel::PacedLabel(FramePacer &pacer, QWidget *parent) : QLabel(parent), pac
     setTextFormat(Qt::PlainText);
 }
 
+const QString &PacedLabel::caption() const
+{
+    if (pendingRule_) {
+        char16_t buffer[maxCaptionChars];
+        const int size = pendingRule_(buffer, numbers_);
+        pendingRule_ = nullptr;
+        copyIn(QStringView(buffer, size));
+    }
+    return caption_;
+}
+
 void PacedLabel::setCaption(QStringView text)
+{
+    pendingRule_ = nullptr;
+    copyIn(text);
+    pacer_.request(this);
+}
+
+void PacedLabel::setCaption(CaptionRule rule, const CaptionNumbers &numbers)
+{
+    pendingRule_ = rule;
+    numbers_ = numbers;
+    pacer_.request(this);
+}
+
+void PacedLabel::copyIn(QStringView text) const
 {
     // No comparison first: the run changes its labels at nearly every
     // point, and comparing costs as much as copying.
@@ -19,7 +44,6 @@ void PacedLabel::setCaption(QStringView text)
     // allocates only when the screen shares the buffer (once a frame).
     caption_.resize(text.size());
     std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t *>(caption_.data()));
-    pacer_.request(this);
 }
 
 void PacedLabel::paintEvent(QPaintEvent *event)
@@ -34,7 +58,7 @@ void PacedLabel::paintEvent(QPaintEvent *event)
 
 void PacedLabel::present()
 {
-    setText(caption_);
+    setText(caption());
 }
 
 } // namespace quorvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captionrule.h"
 #include "framepacer.h"
 
 #include <QLabel>
@@ -13,11 +14,15 @@ public:
     PacedLabel(FramePacer &pacer, QWidget *parent);
 
     // The text as the program last set it (what the screen shows by the
-    // next frame).
-    const QString &caption() const { return caption_; }
+    // next frame), made now if it was set by its numbers.
+    const QString &caption() const;
     // Copies the text into the label's own buffer: after the first frame
     // that shows a text, a change allocates nothing until the next frame.
     void setCaption(QStringView text);
+    // The text that `rule` makes of `numbers`, made only when a frame shows
+    // it or caption() reads it: numbers set many times between two frames
+    // make one text.
+    void setCaption(CaptionRule rule, const CaptionNumbers &numbers);
 
 protected:
     // A boxed label's single-line border stays black whatever colour its
@@ -26,9 +31,14 @@ protected:
 
 private:
     void present() override;
+    void copyIn(QStringView text) const;
 
     FramePacer &pacer_;
-    QString caption_;
+    // Made lazily from the numbers, also by the const caption().
+    mutable QString caption_;
+    // Set when caption_ is behind the numbers.
+    mutable CaptionRule pendingRule_ = nullptr;
+    CaptionNumbers numbers_;
 };
 
 } // namespace quorvex

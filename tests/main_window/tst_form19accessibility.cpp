@@ -1,6 +1,9 @@
+#include "estimates.h"
 #include "form19fixture.h"
 #include "localisation.h"
+#include "numbertexts.h"
 #include "pixels.h"
+#include "runtexts.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -32,6 +35,8 @@ private slots:
     void explanationIsThereForAssistiveTechnologyOnlyWhenShown_data();
     void explanationIsThereForAssistiveTechnologyOnlyWhenShown();
     void shownControlsAllStayListed();
+    void labelsTellTheTextsOfTheLastPointPlotted_data();
+    void labelsTellTheTextsOfTheLastPointPlotted();
 };
 
 void TestForm19Accessibility::explanationIsThereForAssistiveTechnologyOnlyWhenShown_data()
@@ -94,6 +99,69 @@ void TestForm19Accessibility::shownControlsAllStayListed()
     QCOMPARE(experiment->text(QAccessible::Name), QStringLiteral("実験"));
     QVERIFY(experiment->actionInterface()->actionNames().contains(
         QAccessibleActionInterface::pressAction()));
+}
+
+void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted_data()
+{
+    QTest::addColumn<QString>("experiments");
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<int>("stopAtYield"); // 0: the run finishes
+    QTest::newRow("one experiment of 10") << "1"
+                                          << "10" << 0;
+    QTest::newRow("three experiments of 100") << "3"
+                                              << "100" << 0;
+    QTest::newRow("one experiment of 10000") << "1"
+                                             << "10000" << 0;
+    QTest::newRow("stopped in the first experiment") << "2"
+                                                     << "100" << 37;
+    QTest::newRow("stopped in the second experiment") << "2"
+                                                      << "100" << 150;
+}
+
+// The labels a run sets by their numbers: once the run has returned, the
+// screen and assistive technology both have the texts that the per-point
+// rule gives for the last point plotted.
+void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted()
+{
+    QFETCH(QString, experiments);
+    QFETCH(QString, points);
+    QFETCH(int, stopAtYield);
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.fakes.pump.onYield = [&](int n) {
+        if (n == stopAtYield)
+            f.form.Command4_Click();
+    };
+    f.run(experiments, points);
+
+    const RunFields &fields = f.form.fields();
+    const int pointCount = fields.PointCount;
+    const int finished = stopAtYield ? (stopAtYield - 1) / pointCount : fields.ExperimentCount;
+    const int last = stopAtYield ? (stopAtYield - 1) % pointCount : pointCount;
+    QVERIFY(last > 0);
+    double sum = 0.0;
+    for (int i = 1; i <= finished; ++i)
+        sum += fields.Estimates[std::size_t(i)];
+    const QString average =
+        finished ? RunText::averagePrefix.toString() + estimateText(sum / finished) : QString();
+    const QString expected[] = {
+        RunText::plottedPrefix.toString() + signSpaced(last) +
+            RunText::plottedSeparator.toString() + signSpaced(pointCount),
+        RunText::insidePrefix.toString() + signSpaced(fields.InsideCount),
+        RunText::pointEstimatePrefix.toString() +
+            shortestEstimateText(pointEstimate(fields.InsideCount, std::int16_t(last))),
+        average,
+    };
+    const int numbers[] = {1, 2, 3, 5};
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        PacedLabel *label = f.form.label(numbers[i]);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), expected[i]);
+        QCOMPARE(label->text(), expected[i]);
+        QCOMPARE(label->caption(), expected[i]);
+    }
 }
 
 QTEST_MAIN(TestForm19Accessibility)

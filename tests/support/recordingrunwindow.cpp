@@ -1,5 +1,7 @@
 #include "recordingrunwindow.h"
 
+#include "labeltexts.h"
+
 #include <QFont>
 
 namespace quorvex::testing {
@@ -21,11 +23,39 @@ void RecordingRunWindow::setButtons(ButtonRow row)
 void RecordingRunWindow::setLabel(RunLabel label, QStringView text)
 {
     labels_.at(std::size_t(label)) = text.toString();
+    pending_.at(std::size_t(label)) = false;
+}
+
+void RecordingRunWindow::setLabelNumbers(RunLabel label, const CaptionNumbers &numbers)
+{
+    // A label without a rule would show nothing the run meant.
+    if (!labelRule(label))
+        qFatal("label %d has no rule for its numbers", int(label));
+    numbers_.at(std::size_t(label)) = numbers;
+    pending_.at(std::size_t(label)) = true;
+}
+
+const QString &RecordingRunWindow::label(RunLabel label) const
+{
+    const std::size_t n = std::size_t(label);
+    if (pending_.at(n)) {
+        labels_[n] = labelText(label, numbers_[n]);
+        pending_[n] = false;
+    }
+    return labels_[n];
+}
+
+const std::array<QString, 12> &RecordingRunWindow::labels() const
+{
+    for (std::size_t n = 0; n < labels_.size(); ++n)
+        if (pending_[n])
+            label(RunLabel(n));
+    return labels_;
 }
 
 void RecordingRunWindow::presentNow()
 {
-    presented_.push_back(labels_);
+    presented_.push_back(labels());
 }
 
 QString RecordingRunWindow::buttons() const

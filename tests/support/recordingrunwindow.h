@@ -20,6 +20,9 @@ public:
 
     void setButtons(ButtonRow row) override;
     void setLabel(RunLabel label, QStringView text) override;
+    // Kept as numbers; their text is made when read, as the window's
+    // labels make it.
+    void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) override;
     void setBusyPointer(bool busy) override { busy_ = busy; }
     Canvas &picture() override { return picture_; }
     void presentNow() override;
@@ -27,7 +30,7 @@ public:
     // "Exit Experiment HELP Stop Explanation" as 1 (enabled) and 0, from
     // the window's layout on: 11100.
     QString buttons() const;
-    const QString &label(RunLabel label) const { return labels_.at(std::size_t(label)); }
+    const QString &label(RunLabel label) const;
     bool busy() const { return busy_; }
     const QImage &image() const { return picture_.image(); }
 
@@ -38,7 +41,12 @@ public:
 
 private:
     std::array<bool, 5> enabled_{true, true, true, false, false};
-    std::array<QString, 12> labels_;
+    const std::array<QString, 12> &labels() const;
+
+    mutable std::array<QString, 12> labels_;
+    // Labels whose text is behind their numbers.
+    mutable std::array<bool, 12> pending_{};
+    std::array<CaptionNumbers, 12> numbers_{};
     bool busy_ = false;
     Canvas picture_;
     std::vector<ButtonRow> rows_;
