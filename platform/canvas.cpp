@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,31 @@ int logicalLength(int device, qreal ratio)
 {
     return ratio > 0 ? int(std::lround(device / ratio)) : device;
 }
+
+// unitToPixel for every whole unit from 0 to `units`, when the units are
+// whole and the table stays small; empty otherwise, and the canvas works
+// each position out as it comes.
+std::vector<std::int16_t> pixelOfUnit(double units, int pixels)
+{
+    std::vector<std::int16_t> table;
+    if (units > 0 && units <= 32767 && units == std::floor(units) && pixels <= 32767) {
+        table.resize(std::size_t(units) + 1);
+        for (std::size_t u = 0; u < table.size(); ++u)
+            table[u] = std::int16_t(unitToPixel(double(u), units, pixels));
+    }
+    return table;
+}
+
+std::uint64_t newGeometry()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+bool isSet(const std::vector<std::uint64_t> &bits, int index)
+{
+    return bits[std::size_t(index) / 64] >> (index % 64) & 1;
+}
 } // namespace
 
 Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
@@ -44,7 +70,9 @@ Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb backg
                    logicalLength(pixelSize.height(), devicePixelRatio)),
       columnStart_(blockStarts(logicalSize_.width(), pixelSize.width(), devicePixelRatio)),
       rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
-      units_(units), background_(background), font_(font)
+      columnOfUnit_(pixelOfUnit(units.width(), logicalSize_.width())),
+      rowOfUnit_(pixelOfUnit(units.height(), logicalSize_.height())), pixelSize_(pixelSize),
+      geometry_(newGeometry()), units_(units), background_(background), font_(font)
 {
     image_.setDevicePixelRatio(devicePixelRatio);
     image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
@@ -70,13 +98,12 @@ int Canvas::pixelY(double uy) const
     return unitToPixel(uy, units_.height(), logicalSize_.height());
 }
 
-void Canvas::store(int px, int py, QRgb rgb)
+inline void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
 {
     if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
         return;
     // RGB32 lines are exactly width pixels long.
-    const int width = image_.width();
-    QRgb *const bits = reinterpret_cast<QRgb *>(image_.bits());
+    const int width = pixelSize_.width();
     const int left = columnStart_[std::size_t(px)], top = rowStart_[std::size_t(py)];
     const int across = columnStart_[std::size_t(px) + 1] - left;
     const int down = rowStart_[std::size_t(py) + 1] - top;
@@ -94,24 +121,30 @@ void Canvas::store(int px, int py, QRgb rgb)
 void Canvas::stamp(const PixelStamp &stamp)
 {
     // RGB32 lines are exactly width pixels long, so an index is y * width + x.
-    QRgb *bits = reinterpret_cast<QRgb *>(image_.bits());
+    QRgb *const bits = writableBits();
     if (stamp.id_ == lastStamp_ && touchCount_ <= touchCapacity) {
         // A touched block is mended pixel by pixel: the stamp may hold text,
         // which is not made of blocks.
-        const int width = image_.width();
-        const QRgb *const colourAt = stamp.colourAt_.data();
+        const int width = pixelSize_.width();
+        const std::uint64_t *const drawn = stamp.drawn_.data();
         for (int i = 0; i < touchCount_; ++i) {
             const Touch touch = touches_[std::size_t(i)];
-            if (!(stamp.drawnAt_[std::size_t(touch.logical) / 64] >> (touch.logical % 64) & 1))
+            if (!isSet(stamp.drawnAt_, touch.logical))
                 continue;
             for (int y = 0, index = touch.first; y < touch.down; ++y, index += width)
-                for (int x = index; x < index + touch.across; ++x)
-                    if (const QRgb colour = colourAt[x])
-                        bits[x] = colour;
+                for (int x = index; x < index + touch.across; ++x) {
+                    const std::uint64_t word = drawn[x / 64];
+                    const int bit = x % 64;
+                    if (word >> bit & 1) {
+                        const std::uint64_t before = word & ((std::uint64_t(1) << bit) - 1);
+                        bits[x] = stamp.colours_[stamp.rankBefore_[std::size_t(x / 64)] +
+                                                 qPopulationCount(before)];
+                    }
+                }
         }
     } else {
-        for (const auto &[index, colour] : stamp.pixels_)
-            bits[index] = colour;
+        for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
+            bits[stamp.indices_[i]] = stamp.colours_[i];
     }
     touchCount_ = 0;
     lastStamp_ = stamp.id_;
@@ -128,19 +161,26 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
                    like.font_);
     draw(scratch);
     PixelStamp stamp;
-    stamp.size_ = like.image_.size();
+    stamp.size_ = like.pixelSize_;
+    stamp.geometry_ = like.geometry_;
     stamp.logicalSize_ = like.logicalSize_;
     stamp.units_ = like.units_;
     stamp.id_ = ++lastId;
     stamp.endPosition_ = scratch.position_;
-    stamp.colourAt_.assign(std::size_t(stamp.size_.width() * stamp.size_.height()), 0);
+    const int count = stamp.size_.width() * stamp.size_.height();
+    stamp.drawn_.assign(std::size_t(count) / 64 + 1, 0);
     const QRgb *bits = reinterpret_cast<const QRgb *>(scratch.image_.constBits());
-    for (int index = 0; index < stamp.size_.width() * stamp.size_.height(); ++index) {
+    for (int index = 0; index < count; ++index) {
         if (bits[index] != blank) {
-            stamp.pixels_.emplace_back(index, bits[index]);
-            stamp.colourAt_[std::size_t(index)] = bits[index];
+            stamp.indices_.push_back(index);
+            stamp.colours_.push_back(bits[index]);
+            stamp.drawn_[std::size_t(index) / 64] |= std::uint64_t(1) << (index % 64);
         }
     }
+    stamp.rankBefore_.assign(stamp.drawn_.size(), 0);
+    for (std::size_t word = 1; word < stamp.drawn_.size(); ++word)
+        stamp.rankBefore_[word] =
+            stamp.rankBefore_[word - 1] + qPopulationCount(stamp.drawn_[word - 1]);
     const int logicalWidth = like.logicalSize_.width();
     stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
     for (int ly = 0; ly < like.logicalSize_.height(); ++ly)
@@ -148,7 +188,7 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
             for (int lx = 0; lx < logicalWidth; ++lx)
                 for (int x = like.columnStart_[std::size_t(lx)];
                      x < like.columnStart_[std::size_t(lx) + 1]; ++x)
-                    if (stamp.colourAt_[std::size_t(y * stamp.size_.width() + x)]) {
+                    if (isSet(stamp.drawn_, y * stamp.size_.width() + x)) {
                         const std::size_t logical = std::size_t(ly * logicalWidth + lx);
                         stamp.drawnAt_[logical / 64] |= std::uint64_t(1) << (logical % 64);
                     }
@@ -157,7 +197,9 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
 
 bool PixelStamp::fits(const Canvas &canvas) const
 {
-    return id_ != 0 && size_ == canvas.image_.size() && logicalSize_ == canvas.logicalSize_ &&
+    if (id_ != 0 && geometry_ == canvas.geometry_)
+        return true;
+    return id_ != 0 && size_ == canvas.pixelSize_ && logicalSize_ == canvas.logicalSize_ &&
            units_ == canvas.units_;
 }
 
@@ -176,7 +218,7 @@ void Canvas::setFontSize(qreal points)
 
 void Canvas::setPoint(float x, float y, int paletteColour)
 {
-    store(pixelX(x), pixelY(y), paletteRgb(paletteColour));
+    store(writableBits(), columnOf(x), rowOf(y), paletteRgb(paletteColour));
     position_ = QPointF(x, y);
     touched();
 }
@@ -184,14 +226,15 @@ void Canvas::setPoint(float x, float y, int paletteColour)
 void Canvas::line(float x1, float y1, float x2, float y2, int paletteColour)
 {
     const QRgb rgb = paletteRgb(paletteColour);
-    int px = pixelX(x1), py = pixelY(y1);
-    const int ex = pixelX(x2), ey = pixelY(y2);
+    QRgb *const bits = writableBits();
+    int px = columnOf(x1), py = rowOf(y1);
+    const int ex = columnOf(x2), ey = rowOf(y2);
     // Bresenham over logical pixels: exact, one pixel wide, no antialiasing.
     const int dx = std::abs(ex - px), sx = px < ex ? 1 : -1;
     const int dy = -std::abs(ey - py), sy = py < ey ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        store(px, py, rgb);
+        store(bits, px, py, rgb);
         if (px == ex && py == ey)
             break;
         const int e2 = 2 * err;
@@ -216,10 +259,16 @@ void Canvas::lineTo(float x2, float y2, int paletteColour)
 void Canvas::circle(float cx, float cy, float radius, int paletteColour)
 {
     const QRgb rgb = paletteRgb(paletteColour);
-    const int px = pixelX(cx), py = pixelY(cy);
-    const int r = int(std::lround(radius * logicalSize_.width() / units_.width()));
+    QRgb *const bits = writableBits();
+    const int px = columnOf(cx), py = rowOf(cy);
+    // A run draws every point with the same radius.
+    if (radius != radius_) {
+        radius_ = radius;
+        radiusPixels_ = int(std::lround(radius * logicalSize_.width() / units_.width()));
+    }
+    const int r = radiusPixels_;
     if (r < 1) {
-        store(px, py, rgb);
+        store(bits, px, py, rgb);
     } else {
         // Midpoint circle: eight symmetric pixels per step.
         int x = r, y = 0, err = 1 - r;
@@ -227,7 +276,7 @@ void Canvas::circle(float cx, float cy, float radius, int paletteColour)
             const int pts[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
                                    {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
             for (const auto &p : pts)
-                store(px + p[0], py + p[1], rgb);
+                store(bits, px + p[0], py + p[1], rgb);
             ++y;
             if (err < 0) {
                 err += 2 * y + 1;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace quorvex {
@@ -39,11 +40,19 @@ private:
     QSize logicalSize_;
     QSizeF units_;
     std::uint64_t id_ = 0;
-    std::vector<std::pair<int, QRgb>> pixels_; // pixel index, colour
-    std::vector<QRgb> colourAt_;               // by pixel index; 0 where not drawn
+    // The canvas recorded on, whose geometry it fits without comparing.
+    std::uint64_t geometry_ = 0;
+    // The drawn pixels in index order, for putting the stamp down whole.
+    std::vector<int> indices_;
+    std::vector<QRgb> colours_;
+    // A bit by pixel index, set where the drawing set that pixel, with the
+    // count of bits set before each word: the colour of a drawn pixel is
+    // colours_[rank], so mending looks a colour up only where the figure
+    // is, and what it reads first stays small enough for the cache.
+    std::vector<std::uint64_t> drawn_;
+    std::vector<std::uint32_t> rankBefore_;
     // A bit by logical pixel index, set where any pixel of its block was
-    // drawn: small enough to stay in the cache, so that mending the many
-    // points off the figure does not reach into the large table above.
+    // drawn: one test answers for a whole block off the figure.
     std::vector<std::uint64_t> drawnAt_;
     QPointF endPosition_;
     friend class Canvas;
@@ -124,9 +133,26 @@ public:
 
 private:
     void touched();
+    // pixelX and pixelY, from a table where the position is a whole unit,
+    // as the run's points always are.
+    int columnOf(float ux) const
+    {
+        if (ux >= 0 && ux < float(columnOfUnit_.size()))
+            if (const int u = int(ux); float(u) == ux)
+                return columnOfUnit_[std::size_t(u)];
+        return pixelX(ux);
+    }
+    int rowOf(float uy) const
+    {
+        if (uy >= 0 && uy < float(rowOfUnit_.size()))
+            if (const int u = int(uy); float(u) == uy)
+                return rowOfUnit_[std::size_t(u)];
+        return pixelY(uy);
+    }
     // Logical pixel (px, py) as its block; nothing where it is off the
-    // surface.
-    void store(int px, int py, QRgb rgb);
+    // surface. `bits` is the image's, taken once by the drawing operation.
+    void store(QRgb *bits, int px, int py, QRgb rgb);
+    QRgb *writableBits() { return reinterpret_cast<QRgb *>(image_.bits()); }
     // Something other than single pixels changed: the next stamp is put
     // down whole.
     void forgetTouches() { touchCount_ = touchCapacity + 1; }
@@ -140,6 +166,17 @@ private:
     // division per pixel.
     std::vector<int> columnStart_;
     std::vector<int> rowStart_;
+    // The logical column (row) of every whole unit from 0 to `units`, where
+    // the units are whole and few enough: unitToPixel's own answers.
+    std::vector<std::int16_t> columnOfUnit_;
+    std::vector<std::int16_t> rowOfUnit_;
+    QSize pixelSize_;
+    // Names this geometry, so that a stamp recorded on the canvas (or a
+    // copy) knows it fits without comparing sizes before every point.
+    std::uint64_t geometry_;
+    // A circle's radius in logical pixels, for the radius last asked for.
+    float radius_ = std::numeric_limits<float>::quiet_NaN();
+    int radiusPixels_ = 0;
     QSizeF units_;
     QRgb background_;
     QFont font_;

@@ -13,31 +13,24 @@ class TestFigureDrawing : public QObject {
 private slots:
     void stampedFigureGivesTheSamePixelsAsDrawingItDotByDot_data();
     void stampedFigureGivesTheSamePixelsAsDrawingItDotByDot();
+    void stampedFigureAtFractionalRatios_data();
+    void stampedFigureAtFractionalRatios();
+    void figureFitsEachCanvasItIsPutOn();
 };
 
-void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot_data()
+namespace {
+
+Canvas blankCanvas(QSize pixels, double ratio)
 {
-    QTest::addColumn<int>("pixelsAcross");
-    QTest::addColumn<int>("pixelsDown");
-    QTest::addColumn<double>("ratio");
-    QTest::newRow("main picture") << 349 << 325 << 1.0;
-    QTest::newRow("main picture, doubled density") << 698 << 650 << 2.0;
-    QTest::newRow("main picture, triple density") << 1047 << 975 << 3.0;
+    return Canvas(pixels, QSizeF(3000, 3000), ratio, qRgb(255, 255, 255), QFont());
 }
 
-void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot()
+// A run's drawing, once with the stamp and once the unhurried way, for the
+// same points: the images agree after every experiment, and also after
+// text or a clear in between.
+void compareStampedWithDotByDot(QSize pixels, double ratio)
 {
-    QFETCH(int, pixelsAcross);
-    QFETCH(int, pixelsDown);
-    QFETCH(double, ratio);
-    // A run's drawing, once with the stamp and once the unhurried way, for
-    // the same points: the images agree after every experiment, and also
-    // after text or a clear in between.
-    auto canvas = [&] {
-        return Canvas(QSize(pixelsAcross, pixelsDown), QSizeF(3000, 3000), ratio,
-                      qRgb(255, 255, 255), QFont());
-    };
-    Canvas stamped = canvas(), unhurried = canvas();
+    Canvas stamped = blankCanvas(pixels, ratio), unhurried = blankCanvas(pixels, ratio);
     PointGenerator generator(99);
     for (int experiment = 0; experiment < 4; ++experiment) {
         for (Canvas *c : {&stamped, &unhurried})
@@ -60,6 +53,64 @@ void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot()
     DrawTargetFigure(stamped);
     drawTargetFigureDotByDot(unhurried);
     QVERIFY(stamped.image() == unhurried.image());
+}
+
+} // namespace
+
+void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot_data()
+{
+    QTest::addColumn<int>("pixelsAcross");
+    QTest::addColumn<int>("pixelsDown");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("main picture") << 349 << 325 << 1.0;
+    QTest::newRow("main picture, doubled density") << 698 << 650 << 2.0;
+    QTest::newRow("main picture, triple density") << 1047 << 975 << 3.0;
+}
+
+void TestFigureDrawing::stampedFigureGivesTheSamePixelsAsDrawingItDotByDot()
+{
+    QFETCH(int, pixelsAcross);
+    QFETCH(int, pixelsDown);
+    QFETCH(double, ratio);
+    compareStampedWithDotByDot(QSize(pixelsAcross, pixelsDown), ratio);
+}
+
+void TestFigureDrawing::stampedFigureAtFractionalRatios_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<double>("ratio");
+    // As the drawing surface rounds them: blocks of one and two pixels.
+    QTest::newRow("one and a quarter") << QSize(436, 406) << 1.25;
+    QTest::newRow("one and a half") << QSize(524, 488) << 1.5;
+}
+
+void TestFigureDrawing::stampedFigureAtFractionalRatios()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(double, ratio);
+    compareStampedWithDotByDot(pixels, ratio);
+}
+
+// Surfaces of other sizes and ratios in turn, and a copy of one: the
+// figure on each is the one drawn on it dot by dot, never one recorded
+// for another.
+void TestFigureDrawing::figureFitsEachCanvasItIsPutOn()
+{
+    Canvas one = blankCanvas(QSize(349, 325), 1.0);
+    Canvas two = blankCanvas(QSize(698, 650), 2.0);
+    Canvas wide = blankCanvas(QSize(400, 325), 1.0);
+    Canvas half = blankCanvas(QSize(524, 488), 1.5);
+    const Canvas copy = one;
+    Canvas ofCopy = copy;
+    for (int round = 0; round < 2; ++round)
+        for (Canvas *canvas : {&one, &two, &wide, &ofCopy, &half, &one}) {
+            canvas->clear();
+            DrawTargetFigure(*canvas);
+            Canvas expected =
+                blankCanvas(canvas->image().size(), canvas->image().devicePixelRatio());
+            drawTargetFigureDotByDot(expected);
+            QVERIFY(canvas->image() == expected.image());
+        }
 }
 
 QTEST_MAIN(TestFigureDrawing)

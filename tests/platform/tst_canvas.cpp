@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -104,6 +105,13 @@ private slots:
     void printPieceStaysOnTheLine();
     void textIsCutAtTheRightEdge();
     void listenerHearsOnceUntilTheChangeIsTaken();
+    void everyPositionLandsOnItsBlock_data();
+    void everyPositionLandsOnItsBlock();
+    void circleFollowsItsRadiusFromCallToCall();
+    void mendedStampEqualsAStampPutDownWhole_data();
+    void mendedStampEqualsAStampPutDownWhole();
+    void drawingLeavesACopyOfTheImageAlone_data();
+    void drawingLeavesACopyOfTheImageAlone();
 };
 
 void TestCanvas::unitsLandOnTheirPixel_data()
@@ -338,6 +346,204 @@ void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
     QVERIFY(!canvas.takeChange());
     canvas.clear();
     QCOMPARE(counter.heard, 2);
+}
+
+// Every ratio the blocks' rule is checked at.
+void addRatios()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.25") << 1.25;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("3") << 3.0;
+}
+
+void TestCanvas::everyPositionLandsOnItsBlock_data()
+{
+    addRatios();
+}
+
+// Each whole unit across and down, the grid's 500 to 2500 among them, and
+// each half unit between them: a dot, a point and a one-pixel line land in
+// the block of the pixel unitToPixel gives, and nowhere else on that line
+// of device pixels; at 3000, one past the last pixel, in none.
+void TestCanvas::everyPositionLandsOnItsBlock()
+{
+    QFETCH(double, ratio);
+    Canvas canvas = mainPictureAt(ratio);
+    const QImage &image = canvas.image();
+    const QRgb red = qRgb(255, 0, 0);
+    constexpr int white = 15;
+    const std::vector<int> column = owners(349, image.width(), ratio);
+    const std::vector<int> row = owners(325, image.height(), ratio);
+    const int fixedColumn = unitToPixel(1500, 3000, 349), fixedRow = unitToPixel(1500, 3000, 325);
+    const int deviceColumn =
+        int(std::find(column.begin(), column.end(), fixedColumn) - column.begin());
+    const int deviceRow = int(std::find(row.begin(), row.end(), fixedRow) - row.begin());
+    const auto draw = [&canvas](int how, float x, float y, int colour) {
+        if (how == 0)
+            canvas.circle(x, y, 3, colour);
+        else if (how == 1)
+            canvas.setPoint(x, y, colour);
+        else
+            canvas.line(x, y, x, y, colour);
+    };
+    // RGB32 lines are exactly width pixels long.
+    const auto pixelAt = [&image](int x, int y) {
+        return reinterpret_cast<const QRgb *>(image.constBits())[y * image.width() + x];
+    };
+    for (int half = 0; half <= 6000; ++half) {
+        const float u = float(half / 2.0);
+        for (int how = 0; how < 3; ++how)
+            for (bool across : {true, false}) {
+                const float x = across ? u : 1500, y = across ? 1500 : u;
+                draw(how, x, y, PaletteColour::LightRed);
+                const std::vector<int> &owner = across ? column : row;
+                const int expected = unitToPixel(u, 3000, across ? 349 : 325);
+                for (std::size_t d = 0; d < owner.size(); ++d) {
+                    const QRgb pixel =
+                        across ? pixelAt(int(d), deviceRow) : pixelAt(deviceColumn, int(d));
+                    if ((pixel == red) != (owner[d] == expected))
+                        QFAIL(qPrintable(QStringLiteral("%1 at %2 %3: device pixel %4")
+                                             .arg(how)
+                                             .arg(across ? "across" : "down")
+                                             .arg(double(u))
+                                             .arg(d)));
+                }
+                // Back to the background by the same pixel, which the next
+                // position's check sees if it went elsewhere.
+                draw(how, x, y, white);
+            }
+    }
+    QCOMPARE(countPixels(image, qRgb(255, 255, 255)), image.width() * image.height());
+}
+
+// The pixels of each circle alone on a blank canvas, drawn in turn with
+// radii that differ, come back alike, so a radius worked out for one call
+// never stands for another's.
+void TestCanvas::circleFollowsItsRadiusFromCallToCall()
+{
+    const float radii[] = {3, 300, 3, 0, 120, 300, 3};
+    Canvas together = mainPicture();
+    for (float radius : radii) {
+        Canvas alone = mainPicture();
+        alone.circle(1500, 1500, radius, PaletteColour::LightRed);
+        together.clear();
+        together.circle(1500, 1500, radius, PaletteColour::LightRed);
+        QVERIFY2(together.image() == alone.image(), qPrintable(QString::number(double(radius))));
+    }
+    QCOMPARE(countPixels(together.image(), qRgb(255, 0, 0)), 1);
+}
+
+void TestCanvas::mendedStampEqualsAStampPutDownWhole_data()
+{
+    addRatios();
+}
+
+// A stamp with antialiased text, dots and a line, put down before every
+// point and mended, against the same drawing recorded twice and put down
+// whole in turn: the same image after every point, with points right on
+// the text and the figure, many points between two stamps, and text.
+void TestCanvas::mendedStampEqualsAStampPutDownWhole()
+{
+    QFETCH(double, ratio);
+    const auto draw = [](Canvas &c) {
+        c.setTextColour(PaletteColour::LightRed);
+        c.printLine(QStringLiteral("文字 Wg"));
+        for (int i = 0; i < 200; ++i)
+            c.setPoint(float(1500 + 900 * std::cos(i / 30.0)),
+                       float(1500 + 900 * std::sin(i / 30.0)), PaletteColour::LightBlue);
+        c.line(500, 500, 2500, 2500, PaletteColour::Green);
+    };
+    Canvas mended = mainPictureAt(ratio), whole = mainPictureAt(ratio);
+    const PixelStamp figure = PixelStamp::record(mended, draw);
+    const PixelStamp first = PixelStamp::record(whole, draw),
+                     second = PixelStamp::record(whole, draw);
+    unsigned state = 99;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(range));
+    };
+    for (int point = 0; point < 1500; ++point) {
+        mended.stamp(figure);
+        whole.stamp(point % 2 ? first : second);
+        QVERIFY2(mended.image() == whole.image(), qPrintable(QString::number(point)));
+        // Most points near the text's top left corner, where its pixels
+        // are; one in ten on the line; now and then more than fit in the
+        // list of blocks kept for mending, or some text.
+        const int kind = point % 10;
+        const int many = point % 97 == 0 ? 40 : point % 89 == 0 ? 32 : 1;
+        for (int i = 0; i < many; ++i) {
+            float x = float(next(400)), y = float(next(250));
+            if (kind == 0)
+                x = y = float(500 + next(2001));
+            else if (kind == 1)
+                x = float(next(3000)), y = float(next(3000));
+            for (Canvas *c : {&mended, &whole})
+                c->circle(x, y, 3, point % 3 ? PaletteColour::Green : PaletteColour::Black);
+        }
+        if (point % 250 == 7)
+            for (Canvas *c : {&mended, &whole})
+                c->printPiece(QStringLiteral("x"));
+        if (point % 500 == 300)
+            for (Canvas *c : {&mended, &whole})
+                c->clear();
+    }
+}
+
+void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("point") << 0;
+    QTest::newRow("line") << 1;
+    QTest::newRow("small circle") << 2;
+    QTest::newRow("large circle") << 3;
+    QTest::newRow("stamp put down whole") << 4;
+    QTest::newRow("stamp mended") << 5;
+    QTest::newRow("text") << 6;
+    QTest::newRow("clear") << 7;
+}
+
+// A copy taken of the image keeps what it showed when it was taken.
+void TestCanvas::drawingLeavesACopyOfTheImageAlone()
+{
+    QFETCH(int, operation);
+    Canvas canvas = mainPicture();
+    const PixelStamp stamp = PixelStamp::record(
+        canvas, [](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
+    canvas.stamp(stamp);
+    canvas.setPoint(0, 0, PaletteColour::Green); // on the line, for the mending
+    const QImage before = canvas.image();
+    const QImage kept = before.copy();
+    switch (operation) {
+    case 0:
+        canvas.setPoint(1500, 1500, PaletteColour::LightRed);
+        break;
+    case 1:
+        canvas.line(0, 2999, 2999, 0, PaletteColour::LightRed);
+        break;
+    case 2:
+        canvas.circle(1500, 1500, 3, PaletteColour::LightRed);
+        break;
+    case 3:
+        canvas.circle(1500, 1500, 300, PaletteColour::LightRed);
+        break;
+    case 4:
+        canvas.stamp(PixelStamp::record(
+            canvas, [](Canvas &c) { c.line(0, 1500, 2999, 1500, PaletteColour::LightRed); }));
+        break;
+    case 5:
+        canvas.stamp(stamp);
+        break;
+    case 6:
+        canvas.printLine(QStringLiteral("W"));
+        break;
+    default:
+        canvas.clear();
+    }
+    QVERIFY(canvas.image() != kept);
+    QVERIFY(before == kept);
 }
 
 QTEST_MAIN(TestCanvas)
