@@ -218,6 +218,11 @@ class Run(Session):
                      % (name, len(controls)))
         top_row = sorted((c for c in controls if c[1][1] == client_rect[1] and c[1][3] > 1),
                          key=lambda c: c[1][0])
+        if not top_row:
+            # The window and its controls are read one after the other; a
+            # window that moved in between shows no control along its top.
+            faults.append("%s: no control along the top of its client area %s"
+                          % (name, box(client_rect)))
         return faults, notes, top_row
 
     def click_control(self, control, what):
