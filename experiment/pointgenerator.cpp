@@ -1,6 +1,5 @@
 #include "pointgenerator.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace quorvex {
@@ -22,11 +21,6 @@ void PointGenerator::reseed(float secondsSinceMidnight)
     std::uint32_t bits = 0;
     std::memcpy(&bits, &secondsSinceMidnight, sizeof bits);
     engine_.jump(bits);
-}
-
-int gridCoordinate(float r)
-{
-    return int(std::floor(2000.0 * double(r) + 500.5));
 }
 
 } // namespace quorvex

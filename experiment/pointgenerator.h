@@ -45,15 +45,12 @@ private:
     Engine engine_;
 };
 
-// A whole-numbered coordinate from 500 to 2500 for a uniform r: the whole
-// number nearest to a uniform position along the square's side,
-// floor(2000 r + 500.5). The two edge values are half as likely as the
-// others, as a uniform position in the square makes them; every point of
-// the closed square equally likely would bias the share inside the circle
-// and give 3.1384 rather than pi.
-int gridCoordinate(float r);
-
-// The same coordinate for the draw behind r = draw / 2^24, in integers:
+// A whole-numbered coordinate from 500 to 2500 for a uniform r = draw /
+// 2^24: the whole number nearest to a uniform position along the square's
+// side, floor(2000 r + 500.5). The two edge values are half as likely as
+// the others, as a uniform position in the square makes them; every point
+// of the closed square equally likely would bias the share inside the
+// circle and give 3.1384 rather than pi. Worked out in integers,
 // floor((2000 draw + 500.5 * 2^24) / 2^24), exact in 64 bits and free of
 // the conversions to floating point a run would pay for every point.
 constexpr int gridCoordinateOfDraw(std::uint32_t draw)

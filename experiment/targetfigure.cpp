@@ -16,11 +16,4 @@ const std::vector<UnitPoint> &TargetFigure::circleDots()
     return dots;
 }
 
-bool insideCircle(float x, float y)
-{
-    const double dx = double(x) - TargetFigure::centre;
-    const double dy = double(y) - TargetFigure::centre;
-    return std::sqrt(dx * dx + dy * dy) <= TargetFigure::radius;
-}
-
 } // namespace quorvex

@@ -31,12 +31,9 @@ constexpr std::array<UnitPoint, 5> squarePath = {
     {{low, low}, {high, low}, {high, high}, {low, high}, {low, low}}};
 } // namespace TargetFigure
 
-// Whether (x, y) lies inside the target circle; a point on it is inside.
-bool insideCircle(float x, float y);
-
-// The same test for a point of the whole-numbered lattice, in integers:
-// the squared distance against the squared radius, which for whole numbers
-// decides exactly as the square root does.
+// Whether the lattice point (x, y) lies inside the target circle; a point
+// on it is inside. In integers: the squared distance against the squared
+// radius, which for whole numbers decides exactly as the square root does.
 constexpr bool insideCircle(int x, int y)
 {
     constexpr int centre = int(TargetFigure::centre), radius = int(TargetFigure::radius);

@@ -243,8 +243,8 @@ void TestExperimentRun::pointIsSeededByTheReadingItsYieldWasPacedBy()
     for (int i = 0; i < readings.size(); ++i) {
         QCOMPARE(readings[i], times[i]);
         reference.reseed(float(readings[i]));
-        const float x = float(gridCoordinate(reference.next()));
-        const float y = float(gridCoordinate(reference.next()));
+        const int x = gridCoordinateOfDraw(reference.nextDraw());
+        const int y = gridCoordinateOfDraw(reference.nextDraw());
         inside += insideCircle(x, y);
     }
     QCOMPARE(int(f.fields().InsideCount), inside);

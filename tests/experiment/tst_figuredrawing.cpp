@@ -42,11 +42,11 @@ void compareStampedWithDotByDot(QSize pixels, double ratio)
             DrawTargetFigure(stamped);
             drawTargetFigureDotByDot(unhurried);
             QCOMPARE(stamped.position(), unhurried.position());
-            const float x = float(gridCoordinate(generator.next()));
-            const float y = float(gridCoordinate(generator.next()));
+            const int x = gridCoordinateOfDraw(generator.nextDraw());
+            const int y = gridCoordinateOfDraw(generator.nextDraw());
             const int colour = insideCircle(x, y) ? PaletteColour::LightRed : PaletteColour::Green;
-            stamped.circle(x, y, 3, colour);
-            unhurried.circle(x, y, 3, colour);
+            stamped.circle(float(x), float(y), 3, colour);
+            unhurried.circle(float(x), float(y), 3, colour);
         }
         QVERIFY2(stamped.image() == unhurried.image(), qPrintable(QString::number(experiment)));
     }

@@ -21,7 +21,7 @@ std::vector<std::int64_t> coordinateWeights()
 {
     std::vector<std::int64_t> weights(gridValues, 0);
     for (std::uint32_t k = 0; k < (1u << 24); ++k)
-        ++weights[std::size_t(gridCoordinate(float(k) * (1.0f / 16777216.0f)) - 500)];
+        ++weights[std::size_t(gridCoordinateOfDraw(k) - 500)];
     return weights;
 }
 
@@ -73,22 +73,24 @@ void TestPointGenerator::reseedMovesTheSequenceOnByTheReading()
 
 void TestPointGenerator::coordinatesStayOnTheSquare_data()
 {
-    QTest::addColumn<float>("r");
+    // Draws, r = draw / 2^24; a step lies where 2000 r + 500.5 passes a
+    // whole number.
+    QTest::addColumn<quint32>("draw");
     QTest::addColumn<int>("coordinate");
-    QTest::newRow("zero") << 0.0f << 500;
-    QTest::newRow("largest value") << 1.0f - 1.0f / 16777216.0f << 2500;
-    QTest::newRow("half") << 0.5f << 1500;
-    QTest::newRow("just below the first step") << 0.000249f << 500;
-    QTest::newRow("first step") << 0.00025f << 501;
-    QTest::newRow("last step") << 0.99975f << 2500;
-    QTest::newRow("just below the last step") << 0.99974f << 2499;
+    QTest::newRow("zero") << quint32(0) << 500;
+    QTest::newRow("largest value") << quint32((1u << 24) - 1) << 2500;
+    QTest::newRow("half") << quint32(1u << 23) << 1500;
+    QTest::newRow("just below the first step") << quint32(4194) << 500;
+    QTest::newRow("first step") << quint32(4195) << 501;
+    QTest::newRow("last step") << quint32(16773022) << 2500;
+    QTest::newRow("just below the last step") << quint32(16773021) << 2499;
 }
 
 void TestPointGenerator::coordinatesStayOnTheSquare()
 {
-    QFETCH(float, r);
+    QFETCH(quint32, draw);
     QFETCH(int, coordinate);
-    QCOMPARE(gridCoordinate(r), coordinate);
+    QCOMPARE(gridCoordinateOfDraw(draw), coordinate);
 }
 
 void TestPointGenerator::drawIsTheValueBehindNext()
@@ -140,7 +142,7 @@ void TestPointGenerator::shareInsideIsUnbiasedOverTheWeightedLattice()
         for (int j = 0; j < gridValues; ++j) {
             const double w = double(weights[std::size_t(i)]) * double(weights[std::size_t(j)]);
             total += w;
-            if (insideCircle(float(500 + i), float(500 + j)))
+            if (insideCircle(500 + i, 500 + j))
                 inside += w;
         }
     }
@@ -159,8 +161,8 @@ void TestPointGenerator::frozenClockStillScattersThePoints()
     std::set<std::pair<int, int>> positions;
     for (int i = 0; i < n; ++i) {
         generator.reseed(43200.0f);
-        const int x = gridCoordinate(generator.next());
-        const int y = gridCoordinate(generator.next());
+        const int x = gridCoordinateOfDraw(generator.nextDraw());
+        const int y = gridCoordinateOfDraw(generator.nextDraw());
         positions.emplace(x, y);
     }
     QVERIFY2(positions.size() > n - 60, qPrintable(QString::number(positions.size())));
@@ -176,8 +178,8 @@ void TestPointGenerator::frozenClockGivesUniformCoordinates()
     std::vector<int> observed(gridValues, 0);
     for (int i = 0; i < n; ++i) {
         generator.reseed(1234.5f);
-        ++observed[std::size_t(gridCoordinate(generator.next()) - 500)];
-        generator.next();
+        ++observed[std::size_t(gridCoordinateOfDraw(generator.nextDraw()) - 500)];
+        generator.nextDraw();
     }
     double chiSquare = 0.0;
     for (int i = 0; i < gridValues; ++i) {
@@ -202,8 +204,8 @@ void TestPointGenerator::longSeededRunConvergesToPi()
     for (int i = 0; i < n; ++i) {
         generator.reseed(float(clock));
         clock += 1e-6;
-        const float x = float(gridCoordinate(generator.next()));
-        const float y = float(gridCoordinate(generator.next()));
+        const int x = gridCoordinateOfDraw(generator.nextDraw());
+        const int y = gridCoordinateOfDraw(generator.nextDraw());
         inside += insideCircle(x, y) ? 1 : 0;
     }
     const double p = double(inside) / n;

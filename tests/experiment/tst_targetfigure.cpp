@@ -43,22 +43,22 @@ void TestTargetFigure::circleRunsClockwiseFromTheRightAndStopsShortOfTheStart()
 
 void TestTargetFigure::insideTestCountsTheCircleItselfAsInside_data()
 {
-    QTest::addColumn<float>("x");
-    QTest::addColumn<float>("y");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
     QTest::addColumn<bool>("inside");
-    QTest::newRow("centre") << 1500.0f << 1500.0f << true;
-    QTest::newRow("top of the circle") << 1500.0f << 500.0f << true;
-    QTest::newRow("right of the circle") << 2500.0f << 1500.0f << true;
-    QTest::newRow("on the circle, off the axes") << 2100.0f << 2300.0f << true;
-    QTest::newRow("just outside the circle") << 2101.0f << 2300.0f << false;
-    QTest::newRow("top left corner") << 500.0f << 500.0f << false;
-    QTest::newRow("bottom right corner") << 2500.0f << 2500.0f << false;
+    QTest::newRow("centre") << 1500 << 1500 << true;
+    QTest::newRow("top of the circle") << 1500 << 500 << true;
+    QTest::newRow("right of the circle") << 2500 << 1500 << true;
+    QTest::newRow("on the circle, off the axes") << 2100 << 2300 << true;
+    QTest::newRow("just outside the circle") << 2101 << 2300 << false;
+    QTest::newRow("top left corner") << 500 << 500 << false;
+    QTest::newRow("bottom right corner") << 2500 << 2500 << false;
 }
 
 void TestTargetFigure::insideTestCountsTheCircleItselfAsInside()
 {
-    QFETCH(float, x);
-    QFETCH(float, y);
+    QFETCH(int, x);
+    QFETCH(int, y);
     QFETCH(bool, inside);
     QCOMPARE(insideCircle(x, y), inside);
 }
