@@ -113,7 +113,7 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
                 endRun();
                 return restartRequested_ ? Outcome::Restart : Outcome::Stopped;
             }
-            ScatterPoint(now);
+            ScatterPoint(now, picture);
             ShowPointResults();
         }
         ShowExperimentResults(experimentIndex, estimateSum);
@@ -161,7 +161,7 @@ bool ExperimentRun::AskNumber(int row)
     }
 }
 
-void ExperimentRun::ScatterPoint(double secondsSinceMidnight)
+void ExperimentRun::ScatterPoint(double secondsSinceMidnight, Canvas &picture)
 {
     generator_.reseed(float(secondsSinceMidnight));
     const int gridX = gridCoordinateOfDraw(generator_.nextDraw());
@@ -173,14 +173,12 @@ void ExperimentRun::ScatterPoint(double secondsSinceMidnight)
         fields_.InsideCount = incremented(fields_.InsideCount);
         colour = PaletteColour::LightRed;
     }
-    window_.picture().circle(x, y, 3.0f, colour);
+    picture.circle(x, y, 3.0f, colour);
 }
 
 void ExperimentRun::ShowPointResults()
 {
-    window_.setLabelNumbers(RunLabel::Plotted, {fields_.PointIndex, fields_.PointCount});
-    window_.setLabelNumbers(RunLabel::Inside, {fields_.InsideCount});
-    window_.setLabelNumbers(RunLabel::PointEstimate, {fields_.InsideCount, fields_.PointIndex});
+    window_.setPointNumbers(fields_.PointIndex, fields_.PointCount, fields_.InsideCount);
 }
 
 void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum)

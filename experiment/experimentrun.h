@@ -8,6 +8,7 @@
 
 namespace quorvex {
 
+class Canvas;
 class RunWindow;
 
 // The Experiment button's whole run: the two questions, the experiments
@@ -37,7 +38,7 @@ private:
     // the program has ended instead.
     bool AskNumber(int row);
     // The point's reseed takes the reading its yield was paced by.
-    void ScatterPoint(double secondsSinceMidnight);
+    void ScatterPoint(double secondsSinceMidnight, Canvas &picture);
     void ShowPointResults();
     void ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum);
     void endRun();

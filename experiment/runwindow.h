@@ -21,6 +21,11 @@ public:
     // the numbers. The run sets these after every point; the text is made
     // only when shown or read, and is the one the latest numbers give.
     virtual void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) = 0;
+    // The three labels a point changes (Plotted, Inside, PointEstimate),
+    // from the numbers of the point just plotted: one call for the three,
+    // the numbers in registers, since a run makes it millions of times a
+    // second.
+    virtual void setPointNumbers(int pointIndex, int pointCount, int inside) = 0;
     // Arrow with hourglass while busy, the standard arrow otherwise.
     virtual void setBusyPointer(bool busy) = 0;
     // The picture: 3000 x 3000 units over its inner area.

@@ -183,6 +183,15 @@ void Form19::setLabelNumbers(RunLabel label, const CaptionNumbers &numbers)
     labels_.at(std::size_t(label))->setCaption(rule, numbers);
 }
 
+void Form19::setPointNumbers(int pointIndex, int pointCount, int inside)
+{
+    labels_[std::size_t(RunLabel::Plotted)]->setCaption(LabelRule::plotted,
+                                                        {pointIndex, pointCount});
+    labels_[std::size_t(RunLabel::Inside)]->setCaption(LabelRule::inside, {inside});
+    labels_[std::size_t(RunLabel::PointEstimate)]->setCaption(LabelRule::pointEstimate,
+                                                              {inside, pointIndex});
+}
+
 void Form19::setBusyPointer(bool busy)
 {
     setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);

@@ -68,6 +68,7 @@ private:
     void setButtons(ButtonRow row) override;
     void setLabel(RunLabel label, QStringView text) override;
     void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) override;
+    void setPointNumbers(int pointIndex, int pointCount, int inside) override;
     void setBusyPointer(bool busy) override;
     Canvas &picture() override;
     void presentNow() override;

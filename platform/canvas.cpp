@@ -121,16 +121,19 @@ inline void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
 void Canvas::stamp(const PixelStamp &stamp)
 {
     // RGB32 lines are exactly width pixels long, so an index is y * width + x.
-    QRgb *const bits = writableBits();
     if (stamp.id_ == lastStamp_ && touchCount_ <= touchCapacity) {
         // A touched block is mended pixel by pixel: the stamp may hold text,
-        // which is not made of blocks.
+        // which is not made of blocks. Most touches are off the figure, and
+        // then the image is not even asked for its pixels.
         const int width = pixelSize_.width();
         const std::uint64_t *const drawn = stamp.drawn_.data();
+        QRgb *bits = nullptr;
         for (int i = 0; i < touchCount_; ++i) {
             const Touch touch = touches_[std::size_t(i)];
             if (!isSet(stamp.drawnAt_, touch.logical))
                 continue;
+            if (!bits)
+                bits = writableBits();
             for (int y = 0, index = touch.first; y < touch.down; ++y, index += width)
                 for (int x = index; x < index + touch.across; ++x) {
                     const std::uint64_t word = drawn[x / 64];
@@ -143,6 +146,7 @@ void Canvas::stamp(const PixelStamp &stamp)
                 }
         }
     } else {
+        QRgb *const bits = writableBits();
         for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
             bits[stamp.indices_[i]] = stamp.colours_[i];
     }

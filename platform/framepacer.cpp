@@ -23,10 +23,8 @@ FramePacer::FramePacer(QObject *parent) : QObject(parent)
     sinceFrame_.start();
 }
 
-void FramePacer::request(PacedWidget *widget)
+void FramePacer::enqueue(PacedWidget *widget)
 {
-    if (widget->queued_)
-        return;
     widget->queued_ = true;
     queued_.push_back(widget);
     if (!timer_.isActive()) {

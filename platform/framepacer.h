@@ -36,12 +36,17 @@ public:
     explicit FramePacer(QObject *parent = nullptr);
 
     // Queue a widget for the next frame. Cheap when already queued.
-    void request(PacedWidget *widget);
+    void request(PacedWidget *widget)
+    {
+        if (!widget->queued_)
+            enqueue(widget);
+    }
     // Present everything queued now, e.g. when a run ends, so the screen
     // shows its final state without waiting for the next frame.
     void flushNow();
 
 private:
+    void enqueue(PacedWidget *widget);
     void present();
 
     std::vector<PacedWidget *> queued_;

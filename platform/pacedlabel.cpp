@@ -29,13 +29,6 @@ void PacedLabel::setCaption(QStringView text)
     pacer_.request(this);
 }
 
-void PacedLabel::setCaption(CaptionRule rule, const CaptionNumbers &numbers)
-{
-    pendingRule_ = rule;
-    numbers_ = numbers;
-    pacer_.request(this);
-}
-
 void PacedLabel::copyIn(QStringView text) const
 {
     // No comparison first: the run changes its labels at nearly every

@@ -22,7 +22,12 @@ public:
     // The text that `rule` makes of `numbers`, made only when a frame shows
     // it or caption() reads it: numbers set many times between two frames
     // make one text.
-    void setCaption(CaptionRule rule, const CaptionNumbers &numbers);
+    void setCaption(CaptionRule rule, const CaptionNumbers &numbers)
+    {
+        pendingRule_ = rule;
+        numbers_ = numbers;
+        pacer_.request(this);
+    }
 
 protected:
     // A boxed label's single-line border stays black whatever colour its

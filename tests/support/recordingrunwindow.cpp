@@ -35,6 +35,13 @@ void RecordingRunWindow::setLabelNumbers(RunLabel label, const CaptionNumbers &n
     pending_.at(std::size_t(label)) = true;
 }
 
+void RecordingRunWindow::setPointNumbers(int pointIndex, int pointCount, int inside)
+{
+    setLabelNumbers(RunLabel::Plotted, {pointIndex, pointCount});
+    setLabelNumbers(RunLabel::Inside, {inside});
+    setLabelNumbers(RunLabel::PointEstimate, {inside, pointIndex});
+}
+
 const QString &RecordingRunWindow::label(RunLabel label) const
 {
     const std::size_t n = std::size_t(label);

@@ -23,6 +23,7 @@ public:
     // Kept as numbers; their text is made when read, as the window's
     // labels make it.
     void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) override;
+    void setPointNumbers(int pointIndex, int pointCount, int inside) override;
     void setBusyPointer(bool busy) override { busy_ = busy; }
     Canvas &picture() override { return picture_; }
     void presentNow() override;
