@@ -1,7 +1,8 @@
-// Drives the real main window on the offscreen platform through scripted
-// runs, with the real yield and clock, and prints a table of how fast a run
-// goes, how fast Stop is honoured, how often the window is painted and how
-// much memory a run takes. Not a test: it asserts nothing.
+// Drives the real main window through scripted runs, with the real yield
+// and clock, and prints a table of how fast a run goes, how fast Stop is
+// honoured, how often the window is painted and how much memory a run
+// takes. On the offscreen platform unless QT_QPA_PLATFORM names another
+// (xcb under an X server). Not a test: it asserts nothing.
 //
 //   bench_run            everything, the largest run (10^8 points) included
 //   bench_run --quick    without the largest run
@@ -27,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -111,58 +113,87 @@ double arithmeticPerSecond()
 // two draws, the whole-number coordinates and inside test, the count, the
 // dot's one pixel and the figure mended under the previous dot from a bit
 // mask and colour table. What a run can at best reach on this machine.
-double limitPerSecond()
-{
-    const QSize size(349, 325);
-    constexpr QRgb blank = qRgb(1, 2, 3);
-    Canvas figure(size, QSizeF(3000, 3000), 1.0, blank, QFont());
-    drawTargetFigureDotByDot(figure);
-    const int pixelCount = size.width() * size.height();
-    std::vector<QRgb> colourAt(std::size_t(pixelCount), 0);
-    std::vector<std::uint64_t> drawnAt(std::size_t(pixelCount) / 64 + 1, 0);
-    std::vector<QRgb> pixels(std::size_t(pixelCount), qRgb(255, 255, 255));
-    const QRgb *figureBits = reinterpret_cast<const QRgb *>(figure.image().constBits());
-    for (int i = 0; i < pixelCount; ++i) {
-        if (figureBits[i] != blank) {
-            colourAt[std::size_t(i)] = pixels[std::size_t(i)] = figureBits[i];
-            drawnAt[std::size_t(i) / 64] |= std::uint64_t(1) << (i % 64);
+class Limit {
+public:
+    Limit()
+    {
+        constexpr QRgb blank = qRgb(1, 2, 3);
+        Canvas figure(size_, QSizeF(3000, 3000), 1.0, blank, QFont());
+        drawTargetFigureDotByDot(figure);
+        const int pixelCount = size_.width() * size_.height();
+        colourAt_.assign(std::size_t(pixelCount), 0);
+        drawnAt_.assign(std::size_t(pixelCount) / 64 + 1, 0);
+        pixels_.assign(std::size_t(pixelCount), qRgb(255, 255, 255));
+        const QRgb *figureBits = reinterpret_cast<const QRgb *>(figure.image().constBits());
+        for (int i = 0; i < pixelCount; ++i) {
+            if (figureBits[i] != blank) {
+                colourAt_[std::size_t(i)] = pixels_[std::size_t(i)] = figureBits[i];
+                drawnAt_[std::size_t(i) / 64] |= std::uint64_t(1) << (i % 64);
+            }
+        }
+        // Grid coordinate to pixel row and column, once for the whole lattice.
+        for (int g = 0; g < 2001; ++g) {
+            column_[std::size_t(g)] = figure.pixelX(500 + g);
+            row_[std::size_t(g)] = figure.pixelY(500 + g) * size_.width();
         }
     }
-    // Grid coordinate to pixel row and column, once for the whole lattice.
-    std::vector<int> column(2001), row(2001);
-    for (int g = 0; g < 2001; ++g) {
-        column[std::size_t(g)] = figure.pixelX(500 + g);
-        row[std::size_t(g)] = figure.pixelY(500 + g) * size.width();
-    }
-    const QRgb inColour = paletteRgb(PaletteColour::LightRed);
-    const QRgb outColour = paletteRgb(PaletteColour::Green);
 
-    SystemClock clock;
-    PointGenerator::Engine engine(0x853c49e6748fea9bULL);
-    constexpr int n = 20'000'000;
-    int inside = 0;
-    std::size_t previous = 0;
-    const auto start = Steady::now();
-    for (int i = 0; i < n; ++i) {
-        if (drawnAt[previous / 64] >> (previous % 64) & 1)
-            pixels[previous] = colourAt[previous];
-        const float reading = float(clock.secondsSinceMidnight());
-        std::uint32_t readingBits = 0;
-        std::memcpy(&readingBits, &reading, sizeof readingBits);
-        engine.jump(readingBits);
-        const std::uint64_t bx = engine() >> 8, by = engine() >> 8;
-        const int gx = int((2000 * bx + 8396996608u) >> 24);
-        const int gy = int((2000 * by + 8396996608u) >> 24);
-        const int dx = gx - 1500, dy = gy - 1500;
-        const bool in = dx * dx + dy * dy <= 1000000;
-        inside += in;
-        previous = std::size_t(row[std::size_t(gy - 500)] + column[std::size_t(gx - 500)]);
-        pixels[previous] = in ? inColour : outColour;
+    double perSecond(int n)
+    {
+        const QRgb inColour = paletteRgb(PaletteColour::LightRed);
+        const QRgb outColour = paletteRgb(PaletteColour::Green);
+        int inside = 0;
+        std::size_t previous = 0;
+        const auto start = Steady::now();
+        for (int i = 0; i < n; ++i) {
+            if (drawnAt_[previous / 64] >> (previous % 64) & 1)
+                pixels_[previous] = colourAt_[previous];
+            const float reading = float(clock_.secondsSinceMidnight());
+            std::uint32_t readingBits = 0;
+            std::memcpy(&readingBits, &reading, sizeof readingBits);
+            engine_.jump(readingBits);
+            const std::uint64_t bx = engine_() >> 8, by = engine_() >> 8;
+            const int gx = int((2000 * bx + 8396996608u) >> 24);
+            const int gy = int((2000 * by + 8396996608u) >> 24);
+            const int dx = gx - 1500, dy = gy - 1500;
+            const bool in = dx * dx + dy * dy <= 1000000;
+            inside += in;
+            previous = std::size_t(row_[std::size_t(gy - 500)] + column_[std::size_t(gx - 500)]);
+            pixels_[previous] = in ? inColour : outColour;
+        }
+        const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+        if (inside == 0 || pixels_[previous] == 0)
+            std::puts("");
+        return n / seconds;
     }
-    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-    if (inside == 0 || pixels[previous] == 0)
-        std::puts("");
-    return n / seconds;
+
+private:
+    const QSize size_{349, 325};
+    std::vector<QRgb> colourAt_;
+    std::vector<std::uint64_t> drawnAt_;
+    std::vector<QRgb> pixels_;
+    std::array<int, 2001> column_{}, row_{};
+    SystemClock clock_;
+    PointGenerator::Engine engine_{0x853c49e6748fea9bULL};
+};
+
+// The run and the limit measured in turns, so that a machine whose speed
+// drifts from one second to the next (a shared one) slows both alike: the
+// share of the limit is the median of the rounds' own shares.
+struct AgainstLimit {
+    double run = 0, limit = 0, share = 0;
+};
+
+AgainstLimit runAgainstLimit(Harness &h, int rounds)
+{
+    Limit limit;
+    std::vector<double> runs, limits, shares;
+    for (int i = 0; i < rounds; ++i) {
+        runs.push_back(10 * 10000 / h.run(10, 10000));
+        limits.push_back(limit.perSecond(2'000'000));
+        shares.push_back(runs.back() / limits.back());
+    }
+    return {median(runs), median(limits), median(shares)};
 }
 
 // Clicks Stop at random moments of the largest run, through the event
@@ -238,7 +269,10 @@ MemoryRun memoryOfRun(int experiments, int points)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: QT_QPA_PLATFORM=xcb measures the
+    // same under an X server.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installJapaneseFontSubstitutes();
     const QStringList args = QCoreApplication::arguments();
@@ -255,21 +289,22 @@ int main(int argc, char *argv[])
 
     Harness h;
     h.run(1, 10000); // warm up: fonts, the figure's stamp
-    const double rate10 = pointsPerSecond(h, 10, 10000, 7);
+    const AgainstLimit rate10 = runAgainstLimit(h, 9);
     const double rate1 = pointsPerSecond(h, 1, 10000, 15);
     const double arithmetic = arithmeticPerSecond();
-    const double limit = limitPerSecond();
     const std::vector<double> stops = stopLatencies(h, 20);
     const double fps = framesPerSecond(h);
     const MemoryRun small = memoryOfRun(10, 10000);
 
     std::printf("| measure | value |\n|---|---|\n");
-    std::printf("| points a second, 10 x 10000 (median of 7) | %.0f |\n", rate10);
+    std::printf("| points a second, 10 x 10000 (median of 9) | %.0f |\n", rate10.run);
     std::printf("| points a second, 1 x 10000 (median of 15) | %.0f |\n", rate1);
     std::printf("| points a second, the arithmetic alone | %.0f |\n", arithmetic);
-    std::printf("| run / arithmetic alone | %.2f |\n", rate10 / arithmetic);
-    std::printf("| points a second, the irreducible work alone (the limit) | %.0f |\n", limit);
-    std::printf("| run / limit | %.2f |\n", rate10 / limit);
+    std::printf("| run / arithmetic alone | %.2f |\n", rate10.run / arithmetic);
+    std::printf("| points a second, the irreducible work alone (the limit, median of 9) | %.0f |\n",
+                rate10.limit);
+    std::printf("| run / limit (median of 9 rounds, each run then limit) | %.2f |\n",
+                rate10.share);
     std::printf("| Stop latency, median of 20 (ms) | %.3f |\n", median(stops));
     std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n",
                 *std::max_element(stops.begin(), stops.end()));

@@ -166,14 +166,12 @@ void ExperimentRun::ScatterPoint(double secondsSinceMidnight, Canvas &picture)
     generator_.reseed(float(secondsSinceMidnight));
     const int gridX = gridCoordinateOfDraw(generator_.nextDraw());
     const int gridY = gridCoordinateOfDraw(generator_.nextDraw());
-    const float x = float(gridX);
-    const float y = float(gridY);
     int colour = PaletteColour::Green;
     if (insideCircle(gridX, gridY)) {
         fields_.InsideCount = incremented(fields_.InsideCount);
         colour = PaletteColour::LightRed;
     }
-    picture.circle(x, y, 3.0f, colour);
+    picture.circle(QPoint(gridX, gridY), 3.0f, colour);
 }
 
 void ExperimentRun::ShowPointResults()

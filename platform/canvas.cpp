@@ -72,7 +72,8 @@ Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb backg
       rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
       columnOfUnit_(pixelOfUnit(units.width(), logicalSize_.width())),
       rowOfUnit_(pixelOfUnit(units.height(), logicalSize_.height())), pixelSize_(pixelSize),
-      geometry_(newGeometry()), units_(units), background_(background), font_(font)
+      pixelBlocks_(logicalSize_ == pixelSize), geometry_(newGeometry()), units_(units),
+      background_(background), font_(font)
 {
     image_.setDevicePixelRatio(devicePixelRatio);
     image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
@@ -80,13 +81,11 @@ Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb backg
     image_.fill(background_);
 }
 
-void Canvas::touched()
+void Canvas::firstChange()
 {
-    if (!changed_) {
-        changed_ = true;
-        if (listener_)
-            listener_->canvasChanged();
-    }
+    changed_ = true;
+    if (listener_)
+        listener_->canvasChanged();
 }
 
 int Canvas::pixelX(double ux) const
@@ -100,6 +99,10 @@ int Canvas::pixelY(double uy) const
 
 inline void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
 {
+    if (pixelBlocks_) {
+        storePixel(bits, px, py, rgb);
+        return;
+    }
     if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
         return;
     // RGB32 lines are exactly width pixels long.
@@ -120,32 +123,14 @@ inline void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
 
 void Canvas::stamp(const PixelStamp &stamp)
 {
-    // RGB32 lines are exactly width pixels long, so an index is y * width + x.
     if (stamp.id_ == lastStamp_ && touchCount_ <= touchCapacity) {
-        // A touched block is mended pixel by pixel: the stamp may hold text,
-        // which is not made of blocks. Most touches are off the figure, and
-        // then the image is not even asked for its pixels.
-        const int width = pixelSize_.width();
-        const std::uint64_t *const drawn = stamp.drawn_.data();
-        QRgb *bits = nullptr;
-        for (int i = 0; i < touchCount_; ++i) {
-            const Touch touch = touches_[std::size_t(i)];
-            if (!isSet(stamp.drawnAt_, touch.logical))
-                continue;
-            if (!bits)
-                bits = writableBits();
-            for (int y = 0, index = touch.first; y < touch.down; ++y, index += width)
-                for (int x = index; x < index + touch.across; ++x) {
-                    const std::uint64_t word = drawn[x / 64];
-                    const int bit = x % 64;
-                    if (word >> bit & 1) {
-                        const std::uint64_t before = word & ((std::uint64_t(1) << bit) - 1);
-                        bits[x] = stamp.colours_[stamp.rankBefore_[std::size_t(x / 64)] +
-                                                 qPopulationCount(before)];
-                    }
-                }
-        }
+        // Most touches are off the figure, and cost one bit test.
+        for (int i = 0; i < touchCount_; ++i)
+            if (isSet(stamp.drawnAt_, touches_[std::size_t(i)].logical))
+                mend(stamp, i);
     } else {
+        // RGB32 lines are exactly width pixels long, so an index is
+        // y * width + x.
         QRgb *const bits = writableBits();
         for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
             bits[stamp.indices_[i]] = stamp.colours_[i];
@@ -154,6 +139,25 @@ void Canvas::stamp(const PixelStamp &stamp)
     lastStamp_ = stamp.id_;
     position_ = stamp.endPosition_;
     touched();
+}
+
+void Canvas::mend(const PixelStamp &stamp, int touch)
+{
+    // Pixel by pixel: the stamp may hold text, which is not made of blocks.
+    const Touch block = touches_[std::size_t(touch)];
+    QRgb *const bits = writableBits();
+    const int width = pixelSize_.width();
+    const std::uint64_t *const drawn = stamp.drawn_.data();
+    for (int y = 0, index = block.first; y < block.down; ++y, index += width)
+        for (int x = index; x < index + block.across; ++x) {
+            const std::uint64_t word = drawn[x / 64];
+            const int bit = x % 64;
+            if (word >> bit & 1) {
+                const std::uint64_t before = word & ((std::uint64_t(1) << bit) - 1);
+                bits[x] = stamp.colours_[stamp.rankBefore_[std::size_t(x / 64)] +
+                                         qPopulationCount(before)];
+            }
+        }
 }
 
 PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canvas &)> &draw)
@@ -199,11 +203,9 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     return stamp;
 }
 
-bool PixelStamp::fits(const Canvas &canvas) const
+bool PixelStamp::fitsGeometryOf(const Canvas &canvas) const
 {
-    if (id_ != 0 && geometry_ == canvas.geometry_)
-        return true;
-    return id_ != 0 && size_ == canvas.pixelSize_ && logicalSize_ == canvas.logicalSize_ &&
+    return size_ == canvas.pixelSize_ && logicalSize_ == canvas.logicalSize_ &&
            units_ == canvas.units_;
 }
 
@@ -262,9 +264,14 @@ void Canvas::lineTo(float x2, float y2, int paletteColour)
 
 void Canvas::circle(float cx, float cy, float radius, int paletteColour)
 {
+    circleAtPixel(columnOf(cx), rowOf(cy), radius, paletteColour);
+    position_ = QPointF(cx, cy);
+}
+
+void Canvas::circleAtPixel(int px, int py, float radius, int paletteColour)
+{
     const QRgb rgb = paletteRgb(paletteColour);
     QRgb *const bits = writableBits();
-    const int px = columnOf(cx), py = rowOf(cy);
     // A run draws every point with the same radius.
     if (radius != radius_) {
         radius_ = radius;
@@ -290,7 +297,6 @@ void Canvas::circle(float cx, float cy, float radius, int paletteColour)
             }
         }
     }
-    position_ = QPointF(cx, cy);
     touched();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "palette.h"
+
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QSizeF>
 
@@ -36,6 +39,8 @@ public:
     bool fits(const Canvas &canvas) const;
 
 private:
+    bool fitsGeometryOf(const Canvas &canvas) const;
+
     QSize size_;
     QSize logicalSize_;
     QSizeF units_;
@@ -120,6 +125,22 @@ public:
     // screen. A radius under one logical pixel gives the single pixel at
     // the centre.
     void circle(float cx, float cy, float radius, int paletteColour);
+    // The same for a centre at whole units, as a run's points are: no
+    // conversion from floating point on the way to the pixel, and inline
+    // for the dot of a run, which is one logical pixel.
+    void circle(QPoint centre, float radius, int paletteColour)
+    {
+        const auto ux = unsigned(centre.x()), uy = unsigned(centre.y());
+        if (pixelBlocks_ && radius == radius_ && radiusPixels_ < 1 && ux < columnOfUnit_.size() &&
+            uy < rowOfUnit_.size()) {
+            storePixel(writableBits(), columnOfUnit_[ux], rowOfUnit_[uy], paletteRgb(paletteColour));
+            position_ = centre;
+            touched();
+            return;
+        }
+        circleAtPixel(columnOf(centre.x()), rowOf(centre.y()), radius, paletteColour);
+        position_ = centre;
+    }
 
     // Puts a recorded drawing on the canvas, with the very pixels its
     // operations would give. Where the same stamp was the last thing put
@@ -132,7 +153,12 @@ public:
     int pixelY(double uy) const;
 
 private:
-    void touched();
+    void touched()
+    {
+        if (!changed_)
+            firstChange();
+    }
+    void firstChange();
     // pixelX and pixelY, from a table where the position is a whole unit,
     // as the run's points always are.
     int columnOf(float ux) const
@@ -149,9 +175,33 @@ private:
                 return rowOfUnit_[std::size_t(u)];
         return pixelY(uy);
     }
+    int columnOf(int ux) const
+    {
+        return unsigned(ux) < columnOfUnit_.size() ? columnOfUnit_[std::size_t(ux)] : pixelX(ux);
+    }
+    int rowOf(int uy) const
+    {
+        return unsigned(uy) < rowOfUnit_.size() ? rowOfUnit_[std::size_t(uy)] : pixelY(uy);
+    }
+    void circleAtPixel(int px, int py, float radius, int paletteColour);
     // Logical pixel (px, py) as its block; nothing where it is off the
     // surface. `bits` is the image's, taken once by the drawing operation.
     void store(QRgb *bits, int px, int py, QRgb rgb);
+    // store() where a logical pixel is one device pixel.
+    void storePixel(QRgb *bits, int px, int py, QRgb rgb)
+    {
+        if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
+            return;
+        // RGB32 lines are exactly width pixels long.
+        const int index = py * pixelSize_.width() + px;
+        bits[index] = rgb;
+        if (touchCount_ < touchCapacity)
+            touches_[std::size_t(touchCount_)] = {index, index, 1, 1};
+        if (touchCount_ <= touchCapacity)
+            ++touchCount_;
+    }
+    // Mends touched block number `touch` from a stamp that has pixels in it.
+    void mend(const PixelStamp &stamp, int touch);
     QRgb *writableBits() { return reinterpret_cast<QRgb *>(image_.bits()); }
     // Something other than single pixels changed: the next stamp is put
     // down whole.
@@ -171,6 +221,8 @@ private:
     std::vector<std::int16_t> columnOfUnit_;
     std::vector<std::int16_t> rowOfUnit_;
     QSize pixelSize_;
+    // Every logical pixel is one device pixel.
+    bool pixelBlocks_;
     // Names this geometry, so that a stamp recorded on the canvas (or a
     // copy) knows it fits without comparing sizes before every point.
     std::uint64_t geometry_;
@@ -196,5 +248,12 @@ private:
     int touchCount_ = touchCapacity + 1;
     std::uint64_t lastStamp_ = 0;
 };
+
+// Inline, since the figure is checked against the picture before every
+// point; the geometry's name answers at once for the canvas recorded on.
+inline bool PixelStamp::fits(const Canvas &canvas) const
+{
+    return id_ != 0 && (geometry_ == canvas.geometry_ || fitsGeometryOf(canvas));
+}
 
 } // namespace quorvex

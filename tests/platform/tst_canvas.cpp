@@ -346,6 +346,12 @@ void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
     QVERIFY(!canvas.takeChange());
     canvas.clear();
     QCOMPARE(counter.heard, 2);
+    // A run's dots, the first of which tells the canvas their radius.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(canvas.takeChange());
+        canvas.circle(QPoint(1500, 1500), 3, 0);
+        QCOMPARE(counter.heard, 3 + i);
+    }
 }
 
 // Every ratio the blocks' rule is checked at.
@@ -444,7 +450,9 @@ void TestCanvas::mendedStampEqualsAStampPutDownWhole_data()
 // A stamp with antialiased text, dots and a line, put down before every
 // point and mended, against the same drawing recorded twice and put down
 // whole in turn: the same image after every point, with points right on
-// the text and the figure, many points between two stamps, and text.
+// the text and the figure, many points between two stamps, and text. The
+// mended canvas takes its points at whole units, the way a run gives them,
+// the other as positions.
 void TestCanvas::mendedStampEqualsAStampPutDownWhole()
 {
     QFETCH(double, ratio);
@@ -480,8 +488,13 @@ void TestCanvas::mendedStampEqualsAStampPutDownWhole()
                 x = y = float(500 + next(2001));
             else if (kind == 1)
                 x = float(next(3000)), y = float(next(3000));
-            for (Canvas *c : {&mended, &whole})
-                c->circle(x, y, 3, point % 3 ? PaletteColour::Green : PaletteColour::Black);
+            else if (kind == 2 && i == 0)
+                // Off the picture, and on its far edges.
+                x = float(next(3) * 3001 - 1), y = float(next(3) * 3001 - 1);
+            const int colour = point % 3 ? PaletteColour::Green : PaletteColour::Black;
+            mended.circle(QPoint(int(x), int(y)), 3, colour);
+            whole.circle(x, y, 3, colour);
+            QCOMPARE(mended.position(), whole.position());
         }
         if (point % 250 == 7)
             for (Canvas *c : {&mended, &whole})
@@ -498,6 +511,7 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
     QTest::newRow("point") << 0;
     QTest::newRow("line") << 1;
     QTest::newRow("small circle") << 2;
+    QTest::newRow("small circle at whole units") << 8;
     QTest::newRow("large circle") << 3;
     QTest::newRow("stamp put down whole") << 4;
     QTest::newRow("stamp mended") << 5;
@@ -513,7 +527,9 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
     const PixelStamp stamp = PixelStamp::record(
         canvas, [](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
     canvas.stamp(stamp);
-    canvas.setPoint(0, 0, PaletteColour::Green); // on the line, for the mending
+    // On the line, for the mending; at whole units with the radius the
+    // canvas then knows, as a run's dots after the first.
+    canvas.circle(QPoint(0, 0), 3, PaletteColour::Green);
     const QImage before = canvas.image();
     const QImage kept = before.copy();
     switch (operation) {
@@ -525,6 +541,9 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
         break;
     case 2:
         canvas.circle(1500, 1500, 3, PaletteColour::LightRed);
+        break;
+    case 8:
+        canvas.circle(QPoint(1500, 1500), 3, PaletteColour::LightRed);
         break;
     case 3:
         canvas.circle(1500, 1500, 300, PaletteColour::LightRed);
