@@ -229,7 +229,8 @@ std::vector<double> stopLatencies(Harness &h, int stops)
     return latencies;
 }
 
-// Paints of the picture a second while a run goes on.
+// Paints of the picture a second while a run goes on, over a run of
+// about a second: a shorter one counts mostly the paint its end forces.
 double framesPerSecond(Harness &h)
 {
     struct Counter : QObject {
@@ -241,7 +242,7 @@ double framesPerSecond(Harness &h)
         }
     } counter;
     h.form.picture1()->installEventFilter(&counter);
-    const double seconds = h.run(40, 10000);
+    const double seconds = h.run(2000, 10000);
     h.form.picture1()->removeEventFilter(&counter);
     return counter.paints / seconds;
 }

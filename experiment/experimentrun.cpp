@@ -44,11 +44,16 @@ const NumberQuestion &question(int row)
 
 // The counters are 16-bit; going past the range is a fault of the program,
 // not of the user, whose answers are bounded far below it.
+std::int16_t incrementedBy(std::int16_t value, bool step)
+{
+    if (value == std::numeric_limits<std::int16_t>::max() && step)
+        qFatal("16-bit counter overflow");
+    return std::int16_t(value + step);
+}
+
 std::int16_t incremented(std::int16_t value)
 {
-    if (value == std::numeric_limits<std::int16_t>::max())
-        qFatal("16-bit counter overflow");
-    return std::int16_t(value + 1);
+    return incrementedBy(value, true);
 }
 
 } // namespace
@@ -166,12 +171,11 @@ void ExperimentRun::ScatterPoint(double secondsSinceMidnight, Canvas &picture)
     generator_.reseed(float(secondsSinceMidnight));
     const int gridX = gridCoordinateOfDraw(generator_.nextDraw());
     const int gridY = gridCoordinateOfDraw(generator_.nextDraw());
-    int colour = PaletteColour::Green;
-    if (insideCircle(gridX, gridY)) {
-        fields_.InsideCount = incremented(fields_.InsideCount);
-        colour = PaletteColour::LightRed;
-    }
-    picture.circle(QPoint(gridX, gridY), 3.0f, colour);
+    // Without a branch on the outcome, which is as random as the point.
+    const bool inside = insideCircle(gridX, gridY);
+    fields_.InsideCount = incrementedBy(fields_.InsideCount, inside);
+    picture.circle(QPoint(gridX, gridY), 3.0f,
+                   inside ? PaletteColour::LightRed : PaletteColour::Green);
 }
 
 void ExperimentRun::ShowPointResults()

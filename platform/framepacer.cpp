@@ -4,7 +4,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorvex {
 
@@ -12,8 +11,10 @@ FramePacer::FramePacer(QObject *parent) : QObject(parent)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const qreal hz = screen->refreshRate();
+        // Whole milliseconds rounded down: a frame at least as often as
+        // the display shows one (16 ms at 60 Hz, where 17 would give 58).
         if (hz >= 20 && hz <= 500)
-            frameMs_ = int(std::ceil(1000.0 / hz));
+            frameMs_ = int(1000.0 / hz);
     }
     queued_.reserve(32);
     presenting_.reserve(32);
