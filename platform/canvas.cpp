@@ -121,24 +121,13 @@ inline void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
         ++touchCount_;
 }
 
-void Canvas::stamp(const PixelStamp &stamp)
+void Canvas::putDown(const PixelStamp &stamp)
 {
-    if (stamp.id_ == lastStamp_ && touchCount_ <= touchCapacity) {
-        // Most touches are off the figure, and cost one bit test.
-        for (int i = 0; i < touchCount_; ++i)
-            if (isSet(stamp.drawnAt_, touches_[std::size_t(i)].logical))
-                mend(stamp, i);
-    } else {
-        // RGB32 lines are exactly width pixels long, so an index is
-        // y * width + x.
-        QRgb *const bits = writableBits();
-        for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
-            bits[stamp.indices_[i]] = stamp.colours_[i];
-    }
-    touchCount_ = 0;
-    lastStamp_ = stamp.id_;
-    position_ = stamp.endPosition_;
-    touched();
+    // RGB32 lines are exactly width pixels long, so an index is y * width + x.
+    QRgb *const bits = writableBits();
+    for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
+        bits[stamp.indices_[i]] = stamp.colours_[i];
+    stamped(stamp);
 }
 
 void Canvas::mend(const PixelStamp &stamp, int touch)

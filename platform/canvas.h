@@ -146,7 +146,21 @@ public:
     // operations would give. Where the same stamp was the last thing put
     // down and only a few pixels were set since, only those are mended,
     // which is what makes redrawing a figure before every point cheap.
-    void stamp(const PixelStamp &stamp);
+    void stamp(const PixelStamp &stamp)
+    {
+        if (stamp.id_ != lastStamp_ || touchCount_ > touchCapacity) {
+            putDown(stamp);
+            return;
+        }
+        // Inline, since a run stamps its figure before every point: most
+        // touches are off the figure and cost one bit test.
+        for (int i = 0; i < touchCount_; ++i) {
+            const std::size_t logical = std::size_t(touches_[std::size_t(i)].logical);
+            if (stamp.drawnAt_[logical / 64] >> (logical % 64) & 1)
+                mend(stamp, i);
+        }
+        stamped(stamp);
+    }
 
     // The logical pixel a position lands in.
     int pixelX(double ux) const;
@@ -202,6 +216,14 @@ private:
     }
     // Mends touched block number `touch` from a stamp that has pixels in it.
     void mend(const PixelStamp &stamp, int touch);
+    void putDown(const PixelStamp &stamp);
+    void stamped(const PixelStamp &stamp)
+    {
+        touchCount_ = 0;
+        lastStamp_ = stamp.id_;
+        position_ = stamp.endPosition_;
+        touched();
+    }
     QRgb *writableBits() { return reinterpret_cast<QRgb *>(image_.bits()); }
     // Something other than single pixels changed: the next stamp is put
     // down whole.
