@@ -72,7 +72,7 @@ Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb backg
       rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
       columnOfUnit_(pixelOfUnit(units.width(), logicalSize_.width())),
       rowOfUnit_(pixelOfUnit(units.height(), logicalSize_.height())), pixelSize_(pixelSize),
-      pixelBlocks_(logicalSize_ == pixelSize), geometry_(newGeometry()), units_(units),
+      singlePixelBlocks_(logicalSize_ == pixelSize), geometry_(newGeometry()), units_(units),
       background_(background), font_(font)
 {
     image_.setDevicePixelRatio(devicePixelRatio);
@@ -97,9 +97,9 @@ int Canvas::pixelY(double uy) const
     return unitToPixel(uy, units_.height(), logicalSize_.height());
 }
 
-inline void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
+void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
 {
-    if (pixelBlocks_) {
+    if (singlePixelBlocks_) {
         storePixel(bits, px, py, rgb);
         return;
     }

@@ -131,9 +131,14 @@ public:
     void circle(QPoint centre, float radius, int paletteColour)
     {
         const auto ux = unsigned(centre.x()), uy = unsigned(centre.y());
-        if (pixelBlocks_ && radius == radius_ && radiusPixels_ < 1 && ux < columnOfUnit_.size() &&
+        if (radius == radius_ && radiusPixels_ < 1 && ux < columnOfUnit_.size() &&
             uy < rowOfUnit_.size()) {
-            storePixel(writableBits(), columnOfUnit_[ux], rowOfUnit_[uy], paletteRgb(paletteColour));
+            const int px = columnOfUnit_[ux], py = rowOfUnit_[uy];
+            const QRgb rgb = paletteRgb(paletteColour);
+            if (singlePixelBlocks_)
+                storePixel(writableBits(), px, py, rgb);
+            else
+                store(writableBits(), px, py, rgb);
             position_ = centre;
             touched();
             return;
@@ -244,7 +249,7 @@ private:
     std::vector<std::int16_t> rowOfUnit_;
     QSize pixelSize_;
     // Every logical pixel is one device pixel.
-    bool pixelBlocks_;
+    bool singlePixelBlocks_;
     // Names this geometry, so that a stamp recorded on the canvas (or a
     // copy) knows it fits without comparing sizes before every point.
     std::uint64_t geometry_;
