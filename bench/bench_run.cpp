@@ -304,8 +304,7 @@ int main(int argc, char *argv[])
     std::printf("| run / arithmetic alone | %.2f |\n", rate10.run / arithmetic);
     std::printf("| points a second, the irreducible work alone (the limit, median of 9) | %.0f |\n",
                 rate10.limit);
-    std::printf("| run / limit (median of 9 rounds, each run then limit) | %.2f |\n",
-                rate10.share);
+    std::printf("| run / limit (median of 9 rounds, each run then limit) | %.2f |\n", rate10.share);
     std::printf("| Stop latency, median of 20 (ms) | %.3f |\n", median(stops));
     std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n",
                 *std::max_element(stops.begin(), stops.end()));
