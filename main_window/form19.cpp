@@ -185,11 +185,13 @@ void Form19::setLabelNumbers(RunLabel label, const CaptionNumbers &numbers)
 
 void Form19::setPointNumbers(int pointIndex, int pointCount, int inside)
 {
-    labels_[std::size_t(RunLabel::Plotted)]->setCaption(LabelRule::plotted,
-                                                        {pointIndex, pointCount});
-    labels_[std::size_t(RunLabel::Inside)]->setCaption(LabelRule::inside, {inside});
-    labels_[std::size_t(RunLabel::PointEstimate)]->setCaption(LabelRule::pointEstimate,
-                                                              {inside, pointIndex});
+    // labelRule() of a constant label folds to the rule itself.
+    const auto set = [this](RunLabel label, const CaptionNumbers &numbers) {
+        labels_[std::size_t(label)]->setCaption(labelRule(label), numbers);
+    };
+    set(RunLabel::Plotted, {pointIndex, pointCount});
+    set(RunLabel::Inside, {inside});
+    set(RunLabel::PointEstimate, {inside, pointIndex});
 }
 
 void Form19::setBusyPointer(bool busy)
