@@ -18,8 +18,8 @@ public:
     virtual void setButtons(ButtonRow row) = 0;
     virtual void setLabel(RunLabel label, QStringView text) = 0;
     // A label that has a rule (labelRule()) shows what its rule makes of
-    // the numbers. The run sets these after every point; the text is made
-    // only when shown or read, and is the one the latest numbers give.
+    // the numbers. The text is made only when shown or read, and is the
+    // one the latest numbers give.
     virtual void setLabelNumbers(RunLabel label, const CaptionNumbers &numbers) = 0;
     // The three labels a point changes (Plotted, Inside, PointEstimate),
     // from the numbers of the point just plotted: one call for the three,
