@@ -12,13 +12,11 @@ void QtEventPump::yield()
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
-void QtEventPump::yieldAt(double now)
+void QtEventPump::pumpAt(double now)
 {
     if (lifetime_.ended())
         return;
-    if (now >= lastPump_ && now - lastPump_ < sliceSeconds)
-        return;
-    lastPump_ = now;
+    setQuietSpan(now, now + sliceSeconds);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

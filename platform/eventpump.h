@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <limits>
 
 namespace quorvex {
 
@@ -14,8 +13,30 @@ public:
     // The yield of a handler that has just read its clock, `now` in seconds
     // on a clock that goes forward between jumps (the time of day): a pump
     // that paces itself takes the time from the reading rather than paying
-    // for a clock read of its own. Otherwise a plain yield.
-    virtual void yieldAt(double /*now*/) { yield(); }
+    // for a clock read of its own. Inline, since a run yields before every
+    // point: a reading inside the quiet span the pump last set returns at
+    // once, without a call.
+    void yieldAt(double now)
+    {
+        if (now >= quietFrom_ && now < quietUntil_)
+            return;
+        pumpAt(now);
+    }
+
+protected:
+    // yieldAt() outside the quiet span; a plain yield unless overridden.
+    virtual void pumpAt(double /*now*/) { yield(); }
+    // Readings from `from` up to but not including `until` need no pump.
+    void setQuietSpan(double from, double until)
+    {
+        quietFrom_ = from;
+        quietUntil_ = until;
+    }
+
+private:
+    // Empty until a pump sets it: every reading calls pumpAt().
+    double quietFrom_ = 0;
+    double quietUntil_ = 0;
 };
 
 class ProgramLifetime;
@@ -30,10 +51,11 @@ class ProgramLifetime;
 // at once: a click on Stop, or on any other enabled button, is still
 // handled within that half millisecond.
 //
-// The slice is timed by the readings handed in. A reading before the last
-// pump's (the wall clock set back, or midnight passed) pumps at once and
-// starts the slices afresh from it, so that a clock set back never holds
-// the queue; one far ahead pumps at once too.
+// The slice is timed by the readings handed in: the quiet span is the slice
+// from the last pump's reading. A reading before it (the wall clock set
+// back, or midnight passed) pumps at once and starts the slices afresh from
+// it, so that a clock set back never holds the queue; one far ahead pumps
+// at once too.
 class QtEventPump final : public EventPump {
 public:
     static constexpr std::chrono::microseconds slice{500};
@@ -41,13 +63,13 @@ public:
     explicit QtEventPump(const ProgramLifetime &lifetime) : lifetime_(lifetime) {}
     // Times the slice by the steady clock.
     void yield() override;
-    void yieldAt(double now) override;
 
 private:
     static constexpr double sliceSeconds = std::chrono::duration<double>(slice).count();
 
+    void pumpAt(double now) override;
+
     const ProgramLifetime &lifetime_;
-    double lastPump_ = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace quorvex

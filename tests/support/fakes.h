@@ -94,14 +94,16 @@ public:
         if (onYield)
             onYield(count);
     }
-    void yieldAt(double now) override
+    int count = 0;
+    double lastReading = -1;
+    std::function<void(int)> onYield;
+
+private:
+    void pumpAt(double now) override
     {
         lastReading = now;
         yield();
     }
-    int count = 0;
-    double lastReading = -1;
-    std::function<void(int)> onYield;
 };
 
 class FixedClock final : public Clock {
