@@ -57,10 +57,6 @@ std::uint64_t newGeometry()
     return ++last;
 }
 
-bool isSet(const std::vector<std::uint64_t> &bits, int index)
-{
-    return bits[std::size_t(index) / 64] >> (index % 64) & 1;
-}
 } // namespace
 
 Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
@@ -185,7 +181,7 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
             for (int lx = 0; lx < logicalWidth; ++lx)
                 for (int x = like.columnStart_[std::size_t(lx)];
                      x < like.columnStart_[std::size_t(lx) + 1]; ++x)
-                    if (isSet(stamp.drawn_, y * stamp.size_.width() + x)) {
+                    if (isBitSet(stamp.drawn_, y * stamp.size_.width() + x)) {
                         const std::size_t logical = std::size_t(ly * logicalWidth + lx);
                         stamp.drawnAt_[logical / 64] |= std::uint64_t(1) << (logical % 64);
                     }

@@ -28,6 +28,12 @@ protected:
 
 class Canvas;
 
+// Bit `index` of a bit table kept as 64-bit words.
+inline bool isBitSet(const std::vector<std::uint64_t> &bits, int index)
+{
+    return bits[std::size_t(index) / 64] >> (index % 64) & 1;
+}
+
 // A drawing recorded once, to be put on a canvas again and again: the
 // pixels that its operations set on a blank canvas of one geometry, with
 // their colours, and the position they leave.
@@ -159,11 +165,9 @@ public:
         }
         // Inline, since a run stamps its figure before every point: most
         // touches are off the figure and cost one bit test.
-        for (int i = 0; i < touchCount_; ++i) {
-            const std::size_t logical = std::size_t(touches_[std::size_t(i)].logical);
-            if (stamp.drawnAt_[logical / 64] >> (logical % 64) & 1)
+        for (int i = 0; i < touchCount_; ++i)
+            if (isBitSet(stamp.drawnAt_, touches_[std::size_t(i)].logical))
                 mend(stamp, i);
-        }
         stamped(stamp);
     }
 
