@@ -18,12 +18,9 @@ from a broken program. The build runs it when configured with
 
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
-import time
 import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -31,8 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 try:
     from Xlib import X, error as xerror
     from x11session import (EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON, HELP_TITLE,
-                            MAIN_TITLE, POINTS_TITLE, SKIP, Fault, Screen, Session,
-                            print_outputs, start_xvfb, stop)
+                            MAIN_TITLE, POINTS_TITLE, SKIP, Fault, FreshXvfb, Screen,
+                            Session, stop)
 except ImportError as e:
     print("make-screenshot.py: python3-xlib is needed: %s" % e)
     sys.exit(1)
@@ -151,65 +148,57 @@ def main():
         print("make-screenshot.py: no program at %s" % program_path)
         return 1
 
-    work = tempfile.mkdtemp(prefix="quorvex-screenshot-")
-    log_path = os.path.join(work, "program.log")
-    xvfb_log_path = os.path.join(work, "xvfb.log")
-    with open(xvfb_log_path, "w+b") as xvfb_log:
-        xvfb, name = start_xvfb(xvfb_log)
-    if xvfb is None:
-        shutil.rmtree(work, ignore_errors=True)
-        print("make-screenshot.py: SKIP: %s" % name)
-        return SKIP
-
-    program = screen = None
-    passed = False
-    try:
-        screen = Screen(name)
-        home = os.path.join(work, "home")
-        os.mkdir(home)
-        # The builder's own settings must not change the picture, nor may
-        # the run touch the builder's home: no sound server, no Wayland,
-        # none of Qt's scale, font or style overrides.
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "SDL_", "QT_", "XDG_")) and k != "WAYLAND_DISPLAY"}
-        env.update({
-            "DISPLAY": name,
-            "QT_QPA_PLATFORM": "xcb",
-            "XDG_RUNTIME_DIR": work,
-            "HOME": home,
-            "SDL_AUDIODRIVER": "dummy",
-            "LC_ALL": "C.UTF-8",
-        })
-        with open(log_path, "wb") as log:
-            program = subprocess.Popen([program_path], cwd=work, env=env,
-                                       stdout=log, stderr=subprocess.STDOUT)
-        width, height, rows = Grab(screen, program).after_a_run(args.experiments, args.points)
-        with open(log_path, encoding="utf-8", errors="replace") as f:
-            if NO_JAPANESE_FONT in f.read():
-                raise Fault("the program found no Japanese font, so its texts would be empty "
-                            "boxes (install fonts-ipafont-gothic)")
-        output = os.path.abspath(args.output)
-        os.makedirs(os.path.dirname(output), exist_ok=True)
-        # Written whole or not at all, so that a failed run leaves no
-        # picture for the build to take as made.
-        partial = output + ".partial"
-        with open(partial, "wb") as f:
-            f.write(png(width, height, rows))
-        os.replace(partial, output)
-        print("   %s: the main window, %d x %d, after the run" % (output, width, height))
-        passed = True
-        return 0
-    except (Fault, xerror.XError) as e:
-        print("make-screenshot.py: FAIL: %s" % e)
-        return 1
-    finally:
-        stop(program)
-        if screen is not None:
-            screen.d.close()
-        stop(xvfb)
-        if not passed:
-            print_outputs([("program", log_path), ("Xvfb", xvfb_log_path)])
-        shutil.rmtree(work, ignore_errors=True)
+    with FreshXvfb("quorvex-screenshot-", shown=[("program", "program.log")],
+                   quiet_when_passed=True) as x:
+        if x.display is None:
+            print("make-screenshot.py: SKIP: %s" % x.why)
+            return SKIP
+        program = screen = None
+        try:
+            screen = Screen(x.display)
+            home = x.path("home")
+            os.mkdir(home)
+            # The builder's own settings must not change the picture, nor may
+            # the run touch the builder's home: no sound server, no Wayland,
+            # none of Qt's scale, font or style overrides.
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("PULSE_", "SDL_", "QT_", "XDG_"))
+                   and k != "WAYLAND_DISPLAY"}
+            env.update({
+                "DISPLAY": x.display,
+                "QT_QPA_PLATFORM": "xcb",
+                "XDG_RUNTIME_DIR": x.work,
+                "HOME": home,
+                "SDL_AUDIODRIVER": "dummy",
+                "LC_ALL": "C.UTF-8",
+            })
+            log_path = x.path("program.log")
+            with open(log_path, "wb") as log:
+                program = subprocess.Popen([program_path], cwd=x.work, env=env,
+                                           stdout=log, stderr=subprocess.STDOUT)
+            width, height, rows = Grab(screen, program).after_a_run(args.experiments, args.points)
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                if NO_JAPANESE_FONT in f.read():
+                    raise Fault("the program found no Japanese font, so its texts would be empty "
+                                "boxes (install fonts-ipafont-gothic)")
+            output = os.path.abspath(args.output)
+            os.makedirs(os.path.dirname(output), exist_ok=True)
+            # Written whole or not at all, so that a failed run leaves no
+            # picture for the build to take as made.
+            partial = output + ".partial"
+            with open(partial, "wb") as f:
+                f.write(png(width, height, rows))
+            os.replace(partial, output)
+            print("   %s: the main window, %d x %d, after the run" % (output, width, height))
+            x.passed = True
+            return 0
+        except (Fault, xerror.XError) as e:
+            print("make-screenshot.py: FAIL: %s" % e)
+            return 1
+        finally:
+            stop(program)
+            if screen is not None:
+                screen.d.close()
 
 
 if __name__ == "__main__":

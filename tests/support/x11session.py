@@ -344,6 +344,45 @@ def program_from_argv(usage):
     return path, None
 
 
+class FreshXvfb:
+    """A working folder of its own and an Xvfb of its own on it, for one
+    script's session:
+
+        with FreshXvfb("quorvex-x11-", shown=[("program", "program.log")]) as x:
+            if x.display is None:
+                ...  # Xvfb cannot run here; x.why says why
+            ...      # files in x.work; x.passed = True once all went well
+
+    On leaving, the server is stopped, what each of `shown` (who, file name
+    in the folder) wrote is printed, and the server's own messages too
+    unless the session passed; with quiet_when_passed, nothing is printed
+    once it passed. Then the folder is removed."""
+
+    def __init__(self, prefix, size=(1280, 1024), shown=(), quiet_when_passed=False):
+        self.prefix, self.size = prefix, size
+        self.shown, self.quiet_when_passed = list(shown), quiet_when_passed
+        self.passed = False
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def __enter__(self):
+        self.work = tempfile.mkdtemp(prefix=self.prefix)
+        with open(self.path("xvfb.log"), "w+b") as log:
+            self.xvfb, name = start_xvfb(log, size=self.size)
+        self.display, self.why = (name, None) if self.xvfb is not None else (None, name)
+        return self
+
+    def __exit__(self, *exception):
+        if self.xvfb is not None:
+            stop(self.xvfb)
+            if not (self.passed and self.quiet_when_passed):
+                logs = self.shown + ([] if self.passed else [("Xvfb", "xvfb.log")])
+                print_outputs([(who, self.path(name)) for who, name in logs])
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+
 def run_on_fresh_xvfb(usage, prefix, drive):
     """The body of a script that drives one program on an Xvfb of its own:
     starts the server and the program (silent cues, no Wayland display),
@@ -353,44 +392,35 @@ def run_on_fresh_xvfb(usage, prefix, drive):
     program_path, status = program_from_argv(usage)
     if program_path is None:
         return status
-    work = tempfile.mkdtemp(prefix=prefix)
-    log_path = os.path.join(work, "program.log")
-    with open(os.path.join(work, "xvfb.log"), "w+b") as xvfb_log:
-        xvfb, name = start_xvfb(xvfb_log)
-    if xvfb is None:
-        shutil.rmtree(work, ignore_errors=True)
-        print("SKIP: %s" % name)
-        return SKIP
-
-    program = None
-    screen = None
-    passed = False
-    try:
-        screen = Screen(name)
-        env = dict(os.environ)
-        env.update({
-            "DISPLAY": name,
-            "QT_QPA_PLATFORM": "xcb",
-            "XDG_RUNTIME_DIR": work,
-            "SDL_AUDIODRIVER": "dummy",
-            "LC_ALL": "C.UTF-8",
-        })
-        env.pop("WAYLAND_DISPLAY", None)
-        with open(log_path, "wb") as log:
-            program = subprocess.Popen([program_path], cwd=work, env=env,
-                                       stdout=log, stderr=subprocess.STDOUT)
-        print("   %s started on display %s, working folder %s" % (program_path, name, work))
-        drive(screen, program)
-        passed = True
-        return 0
-    except (Fault, xerror.XError) as e:
-        print("FAIL: %s" % e)
-        return 1
-    finally:
-        stop(program)
-        if screen is not None:
-            screen.d.close()
-        stop(xvfb)
-        shown = [("program", log_path)] + ([] if passed else [("Xvfb", os.path.join(work, "xvfb.log"))])
-        print_outputs(shown)
-        shutil.rmtree(work, ignore_errors=True)
+    with FreshXvfb(prefix, shown=[("program", "program.log")]) as x:
+        if x.display is None:
+            print("SKIP: %s" % x.why)
+            return SKIP
+        program = None
+        screen = None
+        try:
+            screen = Screen(x.display)
+            env = dict(os.environ)
+            env.update({
+                "DISPLAY": x.display,
+                "QT_QPA_PLATFORM": "xcb",
+                "XDG_RUNTIME_DIR": x.work,
+                "SDL_AUDIODRIVER": "dummy",
+                "LC_ALL": "C.UTF-8",
+            })
+            env.pop("WAYLAND_DISPLAY", None)
+            with open(x.path("program.log"), "wb") as log:
+                program = subprocess.Popen([program_path], cwd=x.work, env=env,
+                                           stdout=log, stderr=subprocess.STDOUT)
+            print("   %s started on display %s, working folder %s"
+                  % (program_path, x.display, x.work))
+            drive(screen, program)
+            x.passed = True
+            return 0
+        except (Fault, xerror.XError) as e:
+            print("FAIL: %s" % e)
+            return 1
+        finally:
+            stop(program)
+            if screen is not None:
+                screen.d.close()

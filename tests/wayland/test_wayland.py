@@ -36,6 +36,7 @@ import warnings
 # The helpers the scripts share are in tests/support.
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import marked as marked_by  # noqa: E402
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sanitizers",
                             "lsan.supp")
@@ -121,21 +122,7 @@ def read_line(stream, deadline_s):
 def marked(value):
     """The pids of the processes, zombies aside, whose environment carries
     MARK=value."""
-    needle = ("\0%s=%s\0" % (MARK, value)).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                environ = b"\0" + f.read()
-            with open("/proc/%s/stat" % entry, "rb") as f:
-                state = f.read().rsplit(b")", 1)[1].split()[0]
-        except (OSError, IndexError):
-            continue
-        if needle in environ and state not in (b"Z", b"X"):
-            found.append(int(entry))
-    return found
+    return [pid for pid, _ in marked_by(MARK, value)]
 
 
 class Helpers:

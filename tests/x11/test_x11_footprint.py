@@ -59,6 +59,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 SOUND_SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
                                    "soundserver.py")
 import soundserver  # noqa: E402
+from processes import marked as marked_by, process_state, process_state_of  # noqa: E402
 try:
     import x11session
     from x11session import (Fault, EXIT_BUTTON, EXPERIMENT_BUTTON, EXPERIMENTS_TITLE,
@@ -128,37 +129,10 @@ A11Y_BUS = "the accessibility (AT-SPI) bus, for screen readers"
 SOUND_SERVER = "the sound server"
 
 
-def process_state(pid):
-    """(name, state, parent) of a process; None once it is gone."""
-    return process_state_of("/proc/%d/stat" % pid)
-
-
-def process_state_of(path):
-    try:
-        with open(path, "rb") as f:
-            text = f.read().decode(errors="replace")
-    except OSError:
-        return None
-    fields = text[text.rindex(")") + 2:].split()
-    return text[text.index("(") + 1:text.rindex(")")], fields[0], int(fields[1])
-
-
 def marked(value):
-    """(pid, name) of each process whose environment carries MARK=value."""
-    needle = ("\0%s=%s\0" % (MARK, value)).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                environ = b"\0" + f.read()
-        except OSError:
-            continue
-        state = process_state(int(entry))
-        if needle in environ and state is not None and state[1] not in ("Z", "X"):
-            found.append((int(entry), state[0]))
-    return found
+    """(pid, name) of each process, zombies aside, whose environment carries
+    MARK=value."""
+    return marked_by(MARK, value)
 
 
 def kill_all(processes):

@@ -18,19 +18,15 @@ pixels, filled dots and a solid ring, no thin lines. Exits 0 on success,
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 # The helpers the scripts share are in tests/support (x11session.py).
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X, error as xerror
-    from x11session import (Fault, Screen, Session, print_outputs, program_from_argv,
-                            start_xvfb, stop,
+    from x11session import (Fault, FreshXvfb, Screen, Session, program_from_argv, stop,
                             EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON, HELP_TITLE,
                             MAIN_TITLE, POINTS_TITLE, STOP_BUTTON)
 except ImportError as e:  # a missing dependency is a fault, not a skip
@@ -302,30 +298,20 @@ def main():
     if program_path is None:
         return status
 
-    work = tempfile.mkdtemp(prefix="quorvex-x11-scale-")
-    xvfb_log_path = os.path.join(work, "xvfb.log")
-    with open(xvfb_log_path, "w+b") as xvfb_log:
-        xvfb, display = start_xvfb(xvfb_log, size=SCREEN_SIZE)
-    if xvfb is None:
-        shutil.rmtree(work, ignore_errors=True)
-        print("SKIP: %s" % display)
-        return SKIP
-
-    passed = False
-    try:
-        one = run_session(program_path, display, work, 1)
-        two = run_session(program_path, display, work, 2)
-        compare(one, two)
-        passed = True
-        return 0
-    except (Fault, xerror.XError) as e:
-        print("FAIL: %s" % e)
-        return 1
-    finally:
-        stop(xvfb)
-        logs = [("program at %dx" % s, os.path.join(work, "program-%dx.log" % s)) for s in (1, 2)]
-        print_outputs(logs + ([] if passed else [("Xvfb", xvfb_log_path)]))
-        shutil.rmtree(work, ignore_errors=True)
+    logs = [("program at %dx" % s, "program-%dx.log" % s) for s in (1, 2)]
+    with FreshXvfb("quorvex-x11-scale-", SCREEN_SIZE, shown=logs) as x:
+        if x.display is None:
+            print("SKIP: %s" % x.why)
+            return SKIP
+        try:
+            one = run_session(program_path, x.display, x.work, 1)
+            two = run_session(program_path, x.display, x.work, 2)
+            compare(one, two)
+            x.passed = True
+            return 0
+        except (Fault, xerror.XError) as e:
+            print("FAIL: %s" % e)
+            return 1
 
 
 if __name__ == "__main__":

@@ -28,15 +28,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X, Xatom, error as xerror
-    from x11session import (Fault, Screen, Session, print_outputs, program_from_argv,
-                            start_xvfb, stop,
+    from x11session import (Fault, FreshXvfb, Screen, Session, program_from_argv, stop,
                             EXPERIMENTS_TITLE, HELP_GEOMETRY, HELP_TITLE, MAIN_GEOMETRY,
                             MAIN_TITLE, POINTS_TITLE)
 except ImportError as e:  # a missing dependency is a fault, not a skip
@@ -337,47 +335,37 @@ def start_openbox(screen, env, work, margins, log):
 def run_case(program_path, case):
     name, size, scale, margins, _ = case
     print("== %s" % name)
-    work = tempfile.mkdtemp(prefix="quorvex-screens-")
-    logs = [("program", os.path.join(work, "program.log")),
-            ("openbox", os.path.join(work, "openbox.log")),
-            ("Xvfb", os.path.join(work, "xvfb.log"))]
-    with open(logs[2][1], "w+b") as xvfb_log:
-        xvfb, display = start_xvfb(xvfb_log, size=size)
-    if xvfb is None:
-        shutil.rmtree(work, ignore_errors=True)
-        return display  # why it cannot run
-    program = window_manager = screen = None
-    passed = False
-    try:
-        screen = Screen(display)
-        home = os.path.join(work, "home")
-        os.makedirs(home)
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "SDL_")) and k != "WAYLAND_DISPLAY"}
-        env.update({"DISPLAY": display, "HOME": home, "XDG_CONFIG_HOME": home,
-                    "XDG_CACHE_HOME": home, "XDG_RUNTIME_DIR": work, "LC_ALL": "C.UTF-8"})
-        if margins is not None:
-            with open(logs[1][1], "wb") as log:
-                window_manager = start_openbox(screen, env, work, margins, log)
-        env.update({"QT_QPA_PLATFORM": "xcb", "QT_USE_NATIVE_WINDOWS": "1",
-                    "SDL_AUDIODRIVER": "dummy"})
-        if scale != 1:
-            env["QT_SCALE_FACTOR"] = str(scale)
-        with open(logs[0][1], "wb") as log:
-            program = subprocess.Popen([program_path], cwd=work, env=env, stdout=log,
-                                       stderr=subprocess.STDOUT)
-        drive(Run(screen, program, case))
-        passed = True
-        return None
-    finally:
-        stop(program)
-        stop(window_manager)
-        if screen is not None:
-            screen.d.close()
-        stop(xvfb)
-        if not passed:
-            print_outputs(logs)
-        shutil.rmtree(work, ignore_errors=True)
+    logs = [("program", "program.log"), ("openbox", "openbox.log")]
+    with FreshXvfb("quorvex-screens-", size, shown=logs, quiet_when_passed=True) as x:
+        if x.display is None:
+            return x.why
+        program = window_manager = screen = None
+        try:
+            screen = Screen(x.display)
+            home = x.path("home")
+            os.makedirs(home)
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("QT_", "SDL_")) and k != "WAYLAND_DISPLAY"}
+            env.update({"DISPLAY": x.display, "HOME": home, "XDG_CONFIG_HOME": home,
+                        "XDG_CACHE_HOME": home, "XDG_RUNTIME_DIR": x.work, "LC_ALL": "C.UTF-8"})
+            if margins is not None:
+                with open(x.path("openbox.log"), "wb") as log:
+                    window_manager = start_openbox(screen, env, x.work, margins, log)
+            env.update({"QT_QPA_PLATFORM": "xcb", "QT_USE_NATIVE_WINDOWS": "1",
+                        "SDL_AUDIODRIVER": "dummy"})
+            if scale != 1:
+                env["QT_SCALE_FACTOR"] = str(scale)
+            with open(x.path("program.log"), "wb") as log:
+                program = subprocess.Popen([program_path], cwd=x.work, env=env, stdout=log,
+                                           stderr=subprocess.STDOUT)
+            drive(Run(screen, program, case))
+            x.passed = True
+            return None
+        finally:
+            stop(program)
+            stop(window_manager)
+            if screen is not None:
+                screen.d.close()
 
 
 def main():
