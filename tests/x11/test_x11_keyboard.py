@@ -21,7 +21,6 @@ be started at all.
 import os
 import subprocess
 import sys
-import time
 
 # The helpers the scripts share are in tests/support (x11session.py).
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -118,19 +117,21 @@ def drive(run):
     run.wait_alone(main, step + ", Escape")
 
     # 10^8 points: long enough to be seen going and stopped on any machine.
+    def answer(step, experiments, points, first_box=""):
+        """Both questions, from the keyboard alone; the second box comes
+        while no window is active."""
+        for title, digits, what in ((EXPERIMENTS_TITLE, experiments, step + first_box),
+                                    (POINTS_TITLE, points, step + ", the box after a box")):
+            run.box(title, main, what)
+            run.screen.key("a", ["Control_L"])
+            run.screen.type_digits(digits)
+            key("Return")
+        run.wait_alone(main, step)
+
     step = "3. Tab, Return: a long run"
     key("Tab")
     key("Return")
-    run.box(EXPERIMENTS_TITLE, main, step)
-    run.screen.key("a", ["Control_L"])
-    run.screen.type_digits("10000")
-    key("Return")
-    # The second box comes while no window is active.
-    run.box(POINTS_TITLE, main, step + ", the box after a box")
-    run.screen.key("a", ["Control_L"])
-    run.screen.type_digits("10000")
-    key("Return")
-    run.wait_alone(main, step)
+    answer(step, "10000", "10000")
     run.wait_for("中止 should turn on in the run", lambda: run.stop_look(main) != idle_stop)
 
     step = "4. Return in the run"
@@ -141,15 +142,7 @@ def drive(run):
 
     step = "5. Return after the stopped run"
     key("Return")
-    run.box(EXPERIMENTS_TITLE, main, step + " (実験 has the focus again)")
-    run.screen.key("a", ["Control_L"])
-    run.screen.type_digits("1")
-    key("Return")
-    run.box(POINTS_TITLE, main, step + ", the box after a box")
-    run.screen.key("a", ["Control_L"])
-    run.screen.type_digits("10")
-    key("Return")
-    run.wait_alone(main, step)
+    answer(step, "1", "10", " (実験 has the focus again)")
     run.wait_for("the short run should end", lambda: run.stop_look(main) == idle_stop,
                  RUN_DEADLINE_S)
 
