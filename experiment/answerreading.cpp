@@ -1,5 +1,6 @@
 #include "answerreading.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -44,11 +45,15 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// More significant digits than a double can tell apart change nothing.
-constexpr int keptDigits = 40;
-// Exponents beyond this overflow or underflow any double anyway; capping
-// keeps the arithmetic below in range however long the digit run is.
-constexpr long exponentCap = 1'000'000;
+// Exponent digits stop counting past this, so that no run of them can
+// overflow; far beyond any exponent that still gives a finite, nonzero
+// double, and far beyond the length of any text.
+constexpr long long exponentCap = 1'000'000'000'000'000;
+
+long long saturatedSum(long long a, long long b)
+{
+    return std::max(-exponentCap, std::min(exponentCap, a + b));
+}
 
 } // namespace
 
@@ -66,31 +71,27 @@ double readLeadingNumber(QStringView answer)
         ++i;
     }
 
-    std::string digits; // significant digits, no leading zeros
-    long exponent = 0;  // value = digits * 10^exponent
+    // Every significant digit, from the first nonzero one on, so that the
+    // conversion rounds the whole answer, however long. The value is
+    // 0.digits * 10^magnitude.
+    std::string digits;
+    long long magnitude = 0;
     bool sawDigit = false;
     for (; isDigit(at(i)); ++i) {
         sawDigit = true;
         if (digits.empty() && at(i) == '0')
             continue;
-        if (int(digits.size()) < keptDigits)
-            digits.push_back(at(i));
-        else if (exponent < exponentCap)
-            ++exponent; // a dropped integer digit still scales the value
+        digits.push_back(at(i));
+        ++magnitude;
     }
     if (at(i) == '.') {
         ++i;
         for (; isDigit(at(i)); ++i) {
             sawDigit = true;
-            if (digits.empty() && at(i) == '0') {
-                if (exponent > -exponentCap)
-                    --exponent;
-                continue;
-            }
-            if (int(digits.size()) < keptDigits) {
+            if (digits.empty() && at(i) == '0')
+                --magnitude;
+            else
                 digits.push_back(at(i));
-                --exponent;
-            }
         }
     }
     if (!sawDigit)
@@ -104,27 +105,30 @@ double readLeadingNumber(QStringView answer)
             ++k;
         }
         if (isDigit(at(k))) {
-            long e = 0;
+            long long e = 0;
             for (; isDigit(at(k)); ++k)
                 if (e < exponentCap)
                     e = e * 10 + (at(k) - '0');
-            exponent += expNegative ? -e : e;
+            magnitude = saturatedSum(magnitude, expNegative ? -e : e);
         }
     }
 
     double value = 0.0;
-    if (!digits.empty()) {
-        exponent = std::max(-2 * exponentCap, std::min(2 * exponentCap, exponent));
-        const std::string text = digits + 'e' + std::to_string(exponent);
+    if (digits.empty()) {
+        // Zeros only.
+    } else if (magnitude > std::numeric_limits<double>::max_exponent10 + 1) {
+        value = std::numeric_limits<double>::infinity();
+    } else if (magnitude >= std::numeric_limits<double>::min_exponent10 - 20) {
+        // The exponent handed on is small whatever the answer's was, so
+        // the conversion's own exponent limits never come into play.
+        const std::string text = "0." + digits + 'e' + std::to_string(magnitude);
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         (void)end;
-        if (error == std::errc::result_out_of_range) {
-            // digits has no leading zero, so its magnitude tells overflow
-            // from underflow.
-            const long magnitude = long(digits.size()) - 1 + exponent;
+        if (error == std::errc::result_out_of_range)
             value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        }
     }
+    // Below that, even the smallest subnormal is more than twice the value:
+    // it rounds to zero.
     return negative ? -value : value;
 }
 

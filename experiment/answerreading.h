@@ -17,9 +17,10 @@ namespace quorvex {
 // number. Full-width digits, point, signs and "ｅ", as a Japanese input
 // method types them, count as their ASCII forms. Text that does not begin
 // with a number gives 0; so do "inf", "nan" and hexadecimal such as "0x10"
-// (0, then "x" ends it) or "&H10". A value too large for a double gives an
-// infinity of its sign, one too small gives 0. Never reads past the text
-// and costs time linear in the part it reads.
+// (0, then "x" ends it) or "&H10". The value is the double nearest to the
+// number read, every digit counted, however many there are; one too large
+// for a double gives an infinity of its sign, one too small gives 0. Never
+// reads past the text and costs time linear in the part it reads.
 double readLeadingNumber(QStringView answer);
 
 // The accepted count for a value read from an answer: the largest whole

@@ -14,6 +14,8 @@ private slots:
     void readsTheLeadingDecimalNumber();
     void acceptsOnlyValuesWithinTheRange_data();
     void acceptsOnlyValuesWithinTheRange();
+    void roundsEveryDigitCorrectly_data();
+    void roundsEveryDigitCorrectly();
     void readsHugeAnswersWithoutTrouble();
 };
 
@@ -113,6 +115,37 @@ void TestAnswerReading::acceptsOnlyValuesWithinTheRange()
     QCOMPARE(count.has_value(), accepted >= 0);
     if (count)
         QCOMPARE(int(*count), accepted);
+}
+
+// Exact comparisons: QCOMPARE on doubles would forgive the last place,
+// which is what these rows are about.
+void TestAnswerReading::roundsEveryDigitCorrectly_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<double>("value");
+
+    // clang-format off
+    QTest::newRow("a tie broken past the 40th digit") << "10000.00000000000090949470177292823791503906251" << 0x1.3880000000001p+13;
+    QTest::newRow("a long fraction after a large whole part") << "100000000000000000000000.00000000000000006" << 0x1.52d02c7e14af7p+76;
+    QTest::newRow("just past the tie below ten") << "9.999999999999999111821580299874767661094665527343750000001" << 10.0;
+    QTest::newRow("just short of the tie below ten") << "9.9999999999999991118215802998747676610946655273437499999" << 0x1.3ffffffffffffp+3;
+    QTest::newRow("the tie below ten goes to even") << "9.99999999999999911182158029987476766109466552734375" << 10.0;
+    QTest::newRow("a million zeros after the point") << QStringLiteral("0.") + QString(1'000'010, QLatin1Char('0')) + QStringLiteral("5e1000011") << 5.0;
+    QTest::newRow("a million digits scaled down") << QStringLiteral("1") + QString(1'000'000, QLatin1Char('0')) + QStringLiteral("e-999999") << 10.0;
+    QTest::newRow("a million zeros after the point, far too small") << QStringLiteral("0.") + QString(1'000'010, QLatin1Char('0')) + QStringLiteral("5e1000001") << 5e-10;
+    QTest::newRow("smallest subnormal") << "4.9406564584124654e-324" << 0x1p-1074;
+    QTest::newRow("below half the smallest subnormal") << "2.4e-324" << 0.0;
+    QTest::newRow("largest double") << "1.7976931348623157e308" << 0x1.fffffffffffffp+1023;
+    QTest::newRow("past the largest double") << "1.8e308" << std::numeric_limits<double>::infinity();
+    // clang-format on
+}
+
+void TestAnswerReading::roundsEveryDigitCorrectly()
+{
+    QFETCH(QString, answer);
+    QFETCH(double, value);
+    const double read = readLeadingNumber(answer);
+    QVERIFY2(read == value, qPrintable(QString::number(read, 'g', 17)));
 }
 
 void TestAnswerReading::readsHugeAnswersWithoutTrouble()

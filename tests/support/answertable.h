@@ -61,6 +61,9 @@ inline const std::vector<AnswerCase> &answerTable()
         {"five", QStringLiteral("5"), 5, Refused},
         {"a million digits", QString(1'000'000, QLatin1Char('7')), Refused, Refused},
         {"a million spaces then 5", QString(1'000'000, QLatin1Char(' ')) + QLatin1Char('5'), 5, Refused},
+        {"a tie broken past the 40th digit", QStringLiteral("10000.00000000000090949470177292823791503906251"), Refused, Refused},
+        {"just past the tie below ten", QStringLiteral("9.999999999999999111821580299874767661094665527343750000001"), 10, 10},
+        {"a million zeros after the point", QStringLiteral("0.") + QString(1'000'010, QLatin1Char('0')) + QStringLiteral("5e1000011"), 5, Refused},
         // clang-format on
     };
     return table;
