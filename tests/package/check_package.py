@@ -171,15 +171,14 @@ def check_lintian(deb):
         copy = shutil.copy(deb, folder)
         result = subprocess.run(
             as_unprivileged(["lintian", "--display-info", "--fail-on", "error,warning", copy]),
-            capture_output=True, text=True)
+            capture_output=True, text=True, cwd=folder)
     print(f"lintian on {os.path.basename(deb)} (status {result.returncode}):")
     print(result.stdout + result.stderr, end="")
     if result.returncode != 0:
         fault("lintian reported an error or a warning on the package (see above)")
 
 
-def main():
-    source_dir, output_dir, version = sys.argv[1:4]
+def check(source_dir, output_dir, version):
     missing = missing_tools(source_dir)
     if missing:
         fault("the packaging tools are not all installed; missing: " + " ".join(missing)
@@ -209,6 +208,22 @@ def main():
         return 1
     print(f"{deb}: every file there, version {version}, lintian clean")
     return 0
+
+
+def main():
+    source_dir, output_dir, version = sys.argv[1:4]
+    source_dir, output_dir = os.path.abspath(source_dir), os.path.abspath(output_dir)
+    if os.geteuid() != 0:
+        return check(source_dir, output_dir, version)
+    # As root, stand where a clone in root's home stands: in a folder that
+    # nobody may enter, so that what runs as nobody must not keep it.
+    with tempfile.TemporaryDirectory(prefix="quorvex-package-caller.") as caller:
+        os.chmod(caller, 0o700)
+        os.chdir(caller)
+        try:
+            return check(source_dir, output_dir, version)
+        finally:
+            os.chdir("/")
 
 
 if __name__ == "__main__":
