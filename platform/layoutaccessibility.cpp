@@ -4,6 +4,7 @@
 
 #include <QAccessibleWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace quorvex {
@@ -74,8 +75,9 @@ private:
 
 class WindowAccessible final : public QAccessibleWidget {
 public:
-    // The role Qt gives a plain window, so that only its children change.
-    explicit WindowAccessible(QWidget *window) : QAccessibleWidget(window) {}
+    // Qt's own role for a plain QWidget is Client, which AT-SPI calls a
+    // filler: a screen reader would announce no window as it opens.
+    explicit WindowAccessible(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
 
     int childCount() const override { return int(shownChildren().size()); }
 
@@ -99,6 +101,9 @@ public:
     }
 
 private:
+    // In reading order, top to bottom, then left to right, as they stand
+    // now: the layouts list their controls in stacking order, which would
+    // have a value read before its caption.
     std::vector<QWidget *> shownChildren() const
     {
         std::vector<QWidget *> shown;
@@ -107,6 +112,10 @@ private:
             if (child && !child->isWindow() && !hiddenInItsWindow(child))
                 shown.push_back(child);
         }
+        std::stable_sort(shown.begin(), shown.end(), [](const QWidget *a, const QWidget *b) {
+            const QPoint p = a->pos(), q = b->pos();
+            return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+        });
         return shown;
     }
 };

@@ -3,10 +3,13 @@
 namespace quorvex {
 
 // What assistive technology sees of a window built from a layout table:
-// a control that the layout hides is not there. A window of a class that
-// declares itself to Qt (Q_OBJECT), and is not a dialog, lists only the
-// children that would show with it; a LayoutButton that would not show
-// offers no action and ignores one asked of it, even while it is enabled.
+// a control that the layout hides is not there. A top-level window that is
+// not a dialog, of the program's own class (Q_OBJECT) or a plain QWidget,
+// is a window (AT-SPI's frame, which a screen reader announces as it
+// opens) and lists only the children that would show with it, in reading
+// order: top to bottom, then left to right, by where they are now. A
+// LayoutButton that would not show offers no action and ignores one asked
+// of it, even while it is enabled.
 // Installs the Qt accessibility factory that makes this so; it must run
 // before such a window or button is first asked for its interface
 // (LayoutButton's constructor runs it). Running it again does nothing.

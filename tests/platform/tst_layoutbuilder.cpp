@@ -6,6 +6,7 @@
 #include "pacedlabel.h"
 #include "screenfit.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QPushButton>
 #include <QStyle>
@@ -110,6 +111,9 @@ private slots:
     void boxedLabelsAreWhiteAndLabelsTakeTheirInk();
     void focusFollowsTheTabColumnAndSkipsControlsThatTakeNone();
     void lineLiesUnderEveryOtherControl();
+    void windowIsAWindowToAssistiveTechnology();
+    void assistiveTechnologyReadsShownControlsTopToBottomThenLeftToRight_data();
+    void assistiveTechnologyReadsShownControlsTopToBottomThenLeftToRight();
     void windowFitsItsScreen_data();
     void windowFitsItsScreen();
     void shrunkLayoutShrinksEveryControl_data();
@@ -226,6 +230,50 @@ void TestLayoutBuilder::lineLiesUnderEveryOtherControl()
     const QObjectList children = window.widget.children();
     QVERIFY(!children.isEmpty());
     QCOMPARE(children.first()->objectName(), QStringLiteral("Line1"));
+}
+
+// A screen reader announces a window by its role; a plain QWidget's own
+// would be a filler pane.
+void TestLayoutBuilder::windowIsAWindowToAssistiveTechnology()
+{
+    Window window;
+    window.widget.show();
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window.widget)->role(), QAccessible::Window);
+}
+
+void TestLayoutBuilder::assistiveTechnologyReadsShownControlsTopToBottomThenLeftToRight_data()
+{
+    QTest::addColumn<QString>("shownLater"); // a control the layout hides
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList laidOut = {"Command1", "Command2", "Line1", "Picture1", "Label4", "Label2"};
+    QTest::newRow("as laid out") << QString() << laidOut;
+    QTest::newRow("a hidden button shown at the end of its row")
+        << "Command3"
+        << QStringList{"Command1", "Command2", "Command3", "Line1", "Picture1", "Label4", "Label2"};
+    QTest::newRow("a hidden player shown below the labels")
+        << "MMControl1" << laidOut + QStringList{"MMControl1"};
+}
+
+// The table lists its controls out of reading order, as the program's
+// layouts do: a value would be read before its caption.
+void TestLayoutBuilder::assistiveTechnologyReadsShownControlsTopToBottomThenLeftToRight()
+{
+    QFETCH(QString, shownLater);
+    QFETCH(QStringList, expected);
+    Window window;
+    window.widget.show();
+    if (!shownLater.isEmpty())
+        window.widget.findChild<QWidget *>(shownLater)->show();
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&window.widget);
+    QStringList read;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        read << child->object()->objectName();
+        QCOMPARE(iface->indexOfChild(child), i);
+    }
+    QCOMPARE(read, expected);
 }
 
 void TestLayoutBuilder::windowFitsItsScreen_data()

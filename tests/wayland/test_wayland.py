@@ -10,8 +10,10 @@ the X display that weston's Xwayland serves. The headless compositor has no
 seat, so nothing can be clicked or typed there; the session is walked the
 way a screen reader walks it, through AT-SPI: 閉じる on the help window,
 実験 answered 2 and 200, the run's results read from the labels, then 終了
-answered Yes. Every step checks what it brought about, and the program must
-end with status 0 (in a sanitizer build: with no leak), printing nothing.
+answered Yes. Each window must be a frame whose controls come top to
+bottom, then left to right, each number after its caption. Every step
+checks what it brought about, and the program must end with status 0 (in
+a sanitizer build: with no leak), printing nothing.
 With --scale 2 the desktop is a 2x one: weston's output scale on Wayland,
 QT_SCALE_FACTOR=2 through Xwayland.
 
@@ -327,7 +329,11 @@ class Screen:
         raise Fault("%r offers no Press action" % button.get_name())
 
     def extents(self, accessible):
-        box = accessible.get_extents(self.Atspi.CoordType.WINDOW)
+        # On the screen: Qt 6.4 makes WINDOW coordinates inside a window by
+        # moving only the left and top edges, so every width and height
+        # grows by the window's place (on Wayland, where that place is 0, 0,
+        # the two agree).
+        box = accessible.get_extents(self.Atspi.CoordType.SCREEN)
         return box.x, box.y, box.width, box.height
 
 
@@ -424,6 +430,24 @@ class Session:
         self.press(box, "OK")
         self.gone(title)
 
+    def read_in_order(self, window, title):
+        """What a screen reader reads of the window titled `title`, as
+        (role, name) of each of its controls in turn, once it has found the
+        window announced as a frame and its controls listed top to bottom,
+        then left to right."""
+        role = window.get_role_name()
+        if role != "frame":
+            raise Fault("%r is a %r to a screen reader, not a frame: it would announce no window"
+                        % (title, role))
+        controls = [window.get_child_at_index(i) for i in range(window.get_child_count())]
+        read = [(c.get_role_name(), c.get_name()) for c in controls]
+        tops_then_lefts = [(y, x) for x, y, _, _ in map(self.screen.extents, controls)]
+        if tops_then_lefts != sorted(tops_then_lefts):
+            raise Fault("%r lists its controls out of reading order: %s" % (title, ", ".join(
+                "%s %r at %r" % (role, name, place[::-1])
+                for (role, name), place in zip(read, tops_then_lefts))))
+        return read
+
     def beside(self, window, caption):
         """The text of the label just right of the label `caption`, on
         its row: the number that caption names."""
@@ -451,13 +475,21 @@ def drive(s):
     step = "1. start-up"
     help_window = s.window(HELP_TITLE)
     s.button(help_window, "閉じる")
-    print("ok: %s: the first window is the help window %r, with 閉じる" % (step, HELP_TITLE))
+    read = s.read_in_order(help_window, HELP_TITLE)
+    print("ok: %s: the first window is the help window %r, a frame read as %s"
+          % (step, HELP_TITLE, ", ".join("%s %r" % control for control in read)))
 
     step = "2. 閉じる"
     s.press(help_window, "閉じる")
     main = s.window(MAIN_TITLE)
     s.gone(HELP_TITLE)
     print("ok: %s: the main window %r replaced the help window" % (step, MAIN_TITLE))
+    # The hidden 解説 stays out; the others are read as the row lays them out.
+    buttons = [name for role, name in s.read_in_order(main, MAIN_TITLE) if role == "push button"]
+    if buttons != ["終了", "中止", "HELP", "実験"]:
+        raise Fault("%s: a screen reader reads the buttons %r" % (step, buttons))
+    print("ok: %s: a screen reader reads the frame top to bottom, the buttons %s"
+          % (step, ", ".join(buttons)))
     idle = {name: s.enabled(main, name) for name in ("実験", "中止", "終了", "HELP")}
     if idle != {"実験": True, "中止": False, "終了": True, "HELP": True}:
         raise Fault("%s: the idle main window's buttons are %r" % (step, idle))
@@ -482,7 +514,12 @@ def drive(s):
                 "実　験": str(EXPERIMENTS)}
     s.wait_for("the labels to read %r" % expected,
                lambda: {caption: s.beside(main, caption) for caption in expected} == expected)
-    labels = [name for name, _ in s.screen.controls(main, "label")]
+    labels = [name for role, name in s.read_in_order(main, MAIN_TITLE) if role == "label"]
+    for caption, number in expected.items():
+        heard = labels[labels.index(caption) + 1:][:1]
+        if heard != [number]:
+            raise Fault("%s: a screen reader reads %r after %r, expected %r; the labels in "
+                        "order: %r" % (step, heard, caption, number, labels))
     plotted = number_after(labels, "打った点の総数＝")
     if [part.strip() for part in plotted.split("/")] != [str(POINTS)] * 2:
         raise Fault("%s: the last experiment plotted %r, expected %d / %d"
