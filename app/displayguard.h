@@ -1,20 +1,43 @@
 #pragma once
 
+#include "sessionplan.h"
+
+#include <QString>
+#include <QtGlobal>
+
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
-// The one line left on standard error when no window system can be
-// reached; `display` is DISPLAY's value, null when it is not set.
-std::string noDisplayLine(const char *display);
+// One message Qt gave while it was starting a platform plugin.
+struct StartMessage {
+    QtMsgType type;
+    QString category; // empty where Qt gave none
+    QString text;
+};
+
+// The one line left on standard error when Qt could start none of the
+// platforms it tried. `said` is what Qt said meanwhile, its fatal message
+// last: Qt names each platform it tried and could not start, and the fatal
+// message lists those it has. For each tried platform the line names why:
+// a platform Qt does not have (and those it has), no Wayland compositor at
+// the socket libwayland looks for, or DISPLAY as it stands. Where Qt named
+// none, DISPLAY as it stands. Whatever the environment holds, one line,
+// without its newline.
+std::string noDisplayLine(const std::vector<StartMessage> &said,
+                          const EnvironmentLookup &environment);
 
 // Lives while the QApplication is constructed. When Qt cannot initialise
 // any platform plugin it prints several lines meant for developers and
 // aborts, which a user who started the program without a display meets as
 // a crash (and perhaps a core dump). Meanwhile this holds Qt's messages
-// back; a fatal one is answered with noDisplayLine and exit status 1.
-// release() passes the held messages on, in order, to the handler that
-// was there before, and puts that handler back. One guard at a time.
+// back, and libwayland's own lines beneath Qt's Wayland plugin; a fatal one
+// is answered with noDisplayLine and exit status 1. release() passes the
+// held messages on, in order, to the handler that was there before, and
+// puts that handler back; but where Qt fell back on another platform, what
+// was said about those that failed before it is dropped. One guard at a
+// time.
 class DisplayGuard {
 public:
     DisplayGuard();
