@@ -1,12 +1,12 @@
 #include "clock.h"
 #include "cuefolders.h"
 #include "displayguard.h"
-#include "eventpump.h"
 #include "localisation.h"
 #include "programlifetime.h"
 #include "qtdialogs.h"
 #include "sdlcueplayer.h"
 #include "sessionplan.h"
+#include "sliceloop.h"
 #include "windowswitcher.h"
 
 #include <QApplication>
@@ -45,13 +45,13 @@ int main(int argc, char *argv[])
             session.audioDriver);
     }
     quorvex::CuePlayer &cues = sound ? static_cast<quorvex::CuePlayer &>(*sound) : silence;
-    quorvex::QtEventPump pump(lifetime);
+    quorvex::QtSliceLoop slices(lifetime);
     quorvex::SystemClock clock;
 
     // The program ends only through its lifetime: hiding the window that
     // is left in a switch must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    quorvex::WindowSwitcher windows(dialogs, cues, pump, clock, lifetime);
+    quorvex::WindowSwitcher windows(dialogs, cues, slices, clock, lifetime);
     windows.showHelpWindow();
     const int status = app.exec();
 

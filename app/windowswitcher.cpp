@@ -6,13 +6,11 @@
 
 #include <QTimer>
 
-#include <algorithm>
-
 namespace quorvex {
 
-WindowSwitcher::WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, EventPump &pump, Clock &clock,
+WindowSwitcher::WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, SliceLoop &slices, Clock &clock,
                                ProgramLifetime &lifetime)
-    : services_{dialogs, cues, pump, clock, lifetime, *this}
+    : services_{dialogs, cues, slices, clock, lifetime, *this}
 {
 }
 
@@ -69,18 +67,9 @@ void WindowSwitcher::retireCurrent()
 void WindowSwitcher::destroyRetired()
 {
     destroyScheduled_ = false;
-    // A main window whose run is paused in its yield stays until the run
-    // has returned; it is hidden and draws nowhere visible meanwhile.
-    retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
-                                  [](const std::unique_ptr<QWidget> &window) {
-                                      const auto *form = dynamic_cast<const Form19 *>(window.get());
-                                      return !(form && form->busy());
-                                  }),
-                   retired_.end());
-    if (!retired_.empty()) {
-        destroyScheduled_ = true;
-        QTimer::singleShot(1, [this] { destroyRetired(); });
-    }
+    // From the event loop, so no handler of these windows is on the stack;
+    // a run's slices go with its window.
+    retired_.clear();
 }
 
 } // namespace quorvex

@@ -19,7 +19,7 @@ class Form2;
 // from its layout, placed, shown, and activated exactly once.
 class WindowSwitcher final : public WindowSwitching {
 public:
-    WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, EventPump &pump, Clock &clock,
+    WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, SliceLoop &slices, Clock &clock,
                    ProgramLifetime &lifetime);
     ~WindowSwitcher();
 

@@ -6,7 +6,6 @@
 #include "cueplayer.h"
 #include "dialogs.h"
 #include "estimates.h"
-#include "eventpump.h"
 #include "figuredrawing.h"
 #include "palette.h"
 #include "programlifetime.h"
@@ -44,17 +43,21 @@ const NumberQuestion &question(int row)
 
 // The counters are 16-bit; going past the range is a fault of the program,
 // not of the user, whose answers are bounded far below it.
-std::int16_t incrementedBy(std::int16_t value, bool step)
+std::int16_t incrementedBy(std::int16_t value, int step)
 {
-    if (value == std::numeric_limits<std::int16_t>::max() && step)
+    const int sum = value + step;
+    if (sum > std::numeric_limits<std::int16_t>::max())
         qFatal("16-bit counter overflow");
-    return std::int16_t(value + step);
+    return std::int16_t(sum);
 }
 
 std::int16_t incremented(std::int16_t value)
 {
-    return incrementedBy(value, true);
+    return incrementedBy(value, 1);
 }
+
+// A run's dot: under one logical pixel at every size the picture has.
+constexpr float dotRadius = 3.0f;
 
 } // namespace
 
@@ -63,23 +66,23 @@ ExperimentRun::ExperimentRun(RunWindow &window, const Services &services)
 {
 }
 
-void ExperimentRun::Command2_Click()
+ExperimentRun::~ExperimentRun()
 {
-    if (running_) {
-        restartRequested_ = true;
-        return;
-    }
-    running_ = true;
-    Outcome outcome;
-    do {
-        restartRequested_ = false;
-        outcome = runOnce();
-    } while (outcome == Outcome::Restart);
-    running_ = false;
+    services_.slices.stop(*this);
 }
 
-ExperimentRun::Outcome ExperimentRun::runOnce()
+void ExperimentRun::Command2_Click()
 {
+    if (phase_ == Phase::Asking)
+        return; // a box of this run is open, and modal
+    if (phase_ == Phase::Scattering)
+        takeStopPath();
+    begin();
+}
+
+void ExperimentRun::begin()
+{
+    phase_ = Phase::Asking;
     window_.setButtons(ButtonRow::RunStarts);
     for (RunLabel label : runResultLabels)
         window_.setLabel(label, QString());
@@ -88,54 +91,113 @@ ExperimentRun::Outcome ExperimentRun::runOnce()
     DrawTargetFigure(picture);
     services_.cues.play(QStringLiteral("pinpon.wav"));
 
-    if (!AskNumber(0) || !AskNumber(1))
-        return Outcome::ProgramEnded;
+    if (!AskNumber(0) || !AskNumber(1)) {
+        phase_ = Phase::Idle; // the program has ended
+        return;
+    }
 
     picture.clear();
     window_.setBusyPointer(true);
     window_.setLabel(RunLabel::StopHint, RunText::stopHint);
     window_.setLabel(RunLabel::Experiments, QString::number(fields_.ExperimentCount));
     window_.setLabel(RunLabel::Points, QString::number(fields_.PointCount));
-    double estimateSum = 0.0;
+    estimateSum_ = 0.0;
+    experimentIndex_ = 1;
+    beginExperiment();
+    // This machine's pace is measured afresh: the first batch is one point.
+    pacing_.reset();
+    phase_ = Phase::Scattering;
+    services_.slices.start(*this);
+}
 
-    for (std::int16_t experimentIndex = 1; experimentIndex <= fields_.ExperimentCount;
-         experimentIndex = incremented(experimentIndex)) {
-        picture.clear();
-        window_.setLabel(RunLabel::ExperimentNumber, QString::number(experimentIndex));
-        fields_.InsideCount = 0;
-        const std::int16_t pointCount = fields_.PointCount;
-        for (fields_.PointIndex = 1; fields_.PointIndex <= pointCount;
-             fields_.PointIndex = incremented(fields_.PointIndex)) {
-            DrawTargetFigure(picture);
-            // One reading a point, for the yield's pacing and the reseed.
-            const double now = services_.clock.secondsSinceMidnight();
-            services_.pump.yieldAt(now);
-            if (services_.lifetime.ended())
-                return Outcome::ProgramEnded;
-            if (fields_.StopFlag == 1 || restartRequested_) {
-                fields_.StopFlag = 0;
-                window_.setLabel(RunLabel::StopHint, QString());
-                endRun();
-                return restartRequested_ ? Outcome::Restart : Outcome::Stopped;
-            }
-            ScatterPoint(now, picture);
-            ShowPointResults();
-        }
-        ShowExperimentResults(experimentIndex, estimateSum);
+void ExperimentRun::beginExperiment()
+{
+    window_.picture().clear();
+    window_.setLabel(RunLabel::ExperimentNumber, QString::number(experimentIndex_));
+    fields_.InsideCount = 0;
+    fields_.PointIndex = 0;
+}
+
+bool ExperimentRun::runSlice()
+{
+    if (services_.lifetime.ended()) {
+        // Nothing of the window is touched again.
+        phase_ = Phase::Idle;
+        return false;
     }
+    if (fields_.StopFlag == 1) {
+        takeStopPath();
+        return false;
+    }
+    double now = services_.clock.secondsSinceMidnight();
+    const double sliceEnd = now + PointPacing::sliceSeconds;
+    bool firstOfSlice = true;
+    while (ScatterPoints(now, sliceEnd, firstOfSlice)) {
+        ShowPointResults();
+        ShowExperimentResults();
+        if (experimentIndex_ == fields_.ExperimentCount) {
+            services_.cues.play(QStringLiteral("logoff.wav"));
+            endRun();
+            return false;
+        }
+        experimentIndex_ = incremented(experimentIndex_);
+        beginExperiment();
+        // Not a point's time: the pacing does not measure across it.
+        now = services_.clock.secondsSinceMidnight();
+    }
+    ShowPointResults();
+    return true;
+}
 
-    services_.cues.play(QStringLiteral("logoff.wav"));
+bool ExperimentRun::ScatterPoints(double &now, double sliceEnd, bool &firstOfSlice)
+{
+    Canvas &picture = window_.picture();
+    DotPen pen(picture, targetFigureStamp(picture), dotRadius);
+    for (;;) {
+        const std::int64_t batch = pacing_.pointsFrom(now, sliceEnd, firstOfSlice);
+        if (batch == 0)
+            return false;
+        firstOfSlice = false;
+        const int left = fields_.PointCount - fields_.PointIndex;
+        const int count = int(std::min<std::int64_t>(batch, left));
+        ScatterBatch(float(now), count, pen);
+        if (count == left)
+            return true;
+        const double previous = now;
+        now = services_.clock.secondsSinceMidnight();
+        pacing_.measure(previous, now, count);
+    }
+}
+
+void ExperimentRun::ScatterBatch(float seed, int count, DotPen &pen)
+{
+    int inside = 0;
+    generator_.scatter(seed, count, [&](int gridX, int gridY) {
+        // Without a branch on the outcome, which is as random as the point.
+        const bool in = insideCircle(gridX, gridY);
+        inside += in;
+        pen.dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
+    });
+    fields_.PointIndex = incrementedBy(fields_.PointIndex, count);
+    fields_.InsideCount = incrementedBy(fields_.InsideCount, inside);
+    pointsScattered_ += count;
+}
+
+void ExperimentRun::takeStopPath()
+{
+    fields_.StopFlag = 0;
+    window_.setLabel(RunLabel::StopHint, QString());
     endRun();
-    return Outcome::Finished;
 }
 
 void ExperimentRun::endRun()
 {
+    phase_ = Phase::Idle;
+    services_.slices.stop(*this);
     window_.setButtons(ButtonRow::RunEnds);
     window_.setBusyPointer(false);
     window_.presentNow();
 }
-
 bool ExperimentRun::AskNumber(int row)
 {
     const NumberQuestion &q = question(row);
@@ -166,29 +228,20 @@ bool ExperimentRun::AskNumber(int row)
     }
 }
 
-void ExperimentRun::ScatterPoint(double secondsSinceMidnight, Canvas &picture)
-{
-    generator_.reseed(float(secondsSinceMidnight));
-    const int gridX = gridCoordinateOfDraw(generator_.nextDraw());
-    const int gridY = gridCoordinateOfDraw(generator_.nextDraw());
-    // Without a branch on the outcome, which is as random as the point.
-    const bool inside = insideCircle(gridX, gridY);
-    fields_.InsideCount = incrementedBy(fields_.InsideCount, inside);
-    picture.circle(QPoint(gridX, gridY), 3.0f,
-                   inside ? PaletteColour::LightRed : PaletteColour::Green);
-}
-
 void ExperimentRun::ShowPointResults()
 {
-    window_.setPointNumbers(fields_.PointIndex, fields_.PointCount, fields_.InsideCount);
+    // Before an experiment's first point the labels keep the previous
+    // experiment's last.
+    if (fields_.PointIndex > 0)
+        window_.setPointNumbers(fields_.PointIndex, fields_.PointCount, fields_.InsideCount);
 }
 
-void ExperimentRun::ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum)
+void ExperimentRun::ShowExperimentResults()
 {
-    fields_.Estimates[std::size_t(experimentIndex)] =
-        experimentEstimate(fields_.InsideCount, fields_.PointCount);
-    estimateSum += fields_.Estimates[std::size_t(experimentIndex)];
-    window_.setLabelNumbers(RunLabel::Average, {0, 0, estimateSum / experimentIndex});
+    const auto slot = std::size_t(experimentIndex_);
+    fields_.Estimates[slot] = experimentEstimate(fields_.InsideCount, fields_.PointCount);
+    estimateSum_ += fields_.Estimates[slot];
+    window_.setLabelNumbers(RunLabel::Average, {0, 0, estimateSum_ / experimentIndex_});
 }
 
 } // namespace quorvex

@@ -1,54 +1,79 @@
 #pragma once
 
 #include "pointgenerator.h"
+#include "pointpacing.h"
 #include "runfields.h"
 #include "services.h"
+#include "sliceloop.h"
 
 #include <cstdint>
 
 namespace quorvex {
 
-class Canvas;
+class DotPen;
 class RunWindow;
 
-// The Experiment button's whole run: the two questions, the experiments
-// and their points, one yield to the event queue before every point. The
-// run owns its fields; the window only shows what the run tells it.
-class ExperimentRun {
+// The Experiment button's whole run: the two questions, then the
+// experiments and their points. The points are scattered in slices of
+// half a millisecond that the event loop runs one after another, handling
+// clicks and paints in between, so the handler of any enabled button runs
+// between two points and Stop takes effect before the next one. The run
+// owns its fields; the window only shows what the run tells it.
+class ExperimentRun final : private SlicedWork {
 public:
     ExperimentRun(RunWindow &window, const Services &services);
+    ~ExperimentRun();
+    ExperimentRun(const ExperimentRun &) = delete;
+    ExperimentRun &operator=(const ExperimentRun &) = delete;
 
-    // The click on Experiment. A click that arrives while a run is under
-    // way (inside its yield) does not start a second run on the same
-    // counters: the running one takes its stop path and a fresh run then
-    // starts, as if clicked anew.
+    // The click on Experiment: asks the two questions, then hands the
+    // points to the event loop and returns. A click while the points of a
+    // run are being scattered (possible after a refused number of points,
+    // when Experiment stays enabled) does not start a second run on the
+    // same counters: the running one takes its stop path, without the end
+    // cue, and a fresh run starts as if clicked anew.
     void Command2_Click();
 
-    bool running() const { return running_; }
+    // From the click until the run has ended or stopped, or the program
+    // has ended.
+    bool running() const { return phase_ != Phase::Idle; }
+    // Every point this run object has scattered, over all its runs.
+    std::int64_t pointsScattered() const { return pointsScattered_; }
 
     // The window's handlers set StopFlag (Stop) and QuitAnswer (Exit) here.
     RunFields &fields() { return fields_; }
     const RunFields &fields() const { return fields_; }
 
 private:
-    enum class Outcome { Finished, Stopped, Restart, ProgramEnded };
+    enum class Phase { Idle, Asking, Scattering };
 
-    Outcome runOnce();
+    void begin();
     // Asks one of the two questions until its answer is usable; false when
     // the program has ended instead.
     bool AskNumber(int row);
-    // The point's reseed takes the reading its yield was paced by.
-    void ScatterPoint(double secondsSinceMidnight, Canvas &picture);
+    void beginExperiment();
+    bool runSlice() override;
+    // Scatters the current experiment's points from the reading `now` on,
+    // reading the clock as the pacing says, until the slice is over (false)
+    // or the experiment's last point is plotted (true); `now` is left at
+    // the latest reading.
+    bool ScatterPoints(double &now, double sliceEnd, bool &firstOfSlice);
+    // `count` points, all seeded by one reading.
+    void ScatterBatch(float seed, int count, DotPen &pen);
     void ShowPointResults();
-    void ShowExperimentResults(std::int16_t experimentIndex, double &estimateSum);
+    void ShowExperimentResults();
+    void takeStopPath();
     void endRun();
 
     RunWindow &window_;
     RunFields fields_;
     Services services_;
     PointGenerator generator_;
-    bool running_ = false;
-    bool restartRequested_ = false;
+    PointPacing pacing_;
+    Phase phase_ = Phase::Idle;
+    std::int16_t experimentIndex_ = 0;
+    double estimateSum_ = 0.0;
+    std::int64_t pointsScattered_ = 0;
 };
 
 } // namespace quorvex

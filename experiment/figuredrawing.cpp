@@ -6,12 +6,17 @@
 
 namespace quorvex {
 
-void DrawTargetFigure(Canvas &canvas)
+const PixelStamp &targetFigureStamp(const Canvas &canvas)
 {
     static PixelStamp figure;
     if (!figure.fits(canvas))
         figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
-    canvas.stamp(figure);
+    return figure;
+}
+
+void DrawTargetFigure(Canvas &canvas)
+{
+    canvas.stamp(targetFigureStamp(canvas));
 }
 
 void drawTargetFigureDotByDot(Canvas &canvas)

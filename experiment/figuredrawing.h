@@ -3,12 +3,17 @@
 namespace quorvex {
 
 class Canvas;
+class PixelStamp;
 
 // Draws the dotted circle and the square in light blue over whatever the
 // canvas already shows. The run does this before every point, so the
 // figure is recorded once per canvas geometry and stamped: the same
 // pixels as drawing it dot by dot, for a few stores instead of some 1500.
 void DrawTargetFigure(Canvas &canvas);
+
+// The figure as recorded for the canvas's geometry: what DrawTargetFigure
+// stamps, for drawing it under a run's dots (DotPen).
+const PixelStamp &targetFigureStamp(const Canvas &canvas);
 
 // The figure's 629 point operations and 4 lines, one by one: what the
 // stamp is recorded from.

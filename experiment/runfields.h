@@ -20,6 +20,9 @@ struct RunFields {
     QString PointAnswer;
     std::int16_t ExperimentCount = 0;
     std::int16_t PointCount = 0;
+    // The latest point plotted in the current experiment, from 1; 0 before
+    // its first. With InsideCount, as the labels show them: brought up to
+    // date at the end of each slice of points and of each experiment.
     std::int16_t PointIndex = 0;
     std::int16_t InsideCount = 0;
     // Slot i holds the estimate of experiment i of the latest run; slot 0

@@ -114,8 +114,8 @@ void Form19::Command2_Click()
 void Form19::Command3_Click()
 {
     services_.cues.play(QStringLiteral("pinpon.wav"));
-    // The switch hides this window now and destroys it only after every
-    // handler of it has returned, a run paused in its yield included.
+    // The switch hides this window now and destroys it once this handler
+    // has returned.
     services_.windows.showHelpWindow();
 }
 

@@ -41,10 +41,6 @@ public:
     // Explanation.
     void Command5_Click();
 
-    // Whether a handler of this window is still under way (a run holds
-    // the thread for its whole length), so the window may not be destroyed.
-    bool busy() const { return run_.running(); }
-
     // Controls by their layout names' numbers (Command1..5, Label1..12).
     QPushButton *command(int number) const { return commands_.at(std::size_t(number)); }
     PacedLabel *label(int number) const { return labels_.at(std::size_t(number)); }
@@ -54,8 +50,7 @@ public:
 
 protected:
     // Closing the window from the window system ends the program at once,
-    // also while a run is paused in its yield: the run then returns without
-    // touching the window again.
+    // also during a run: no slice of it runs again.
     void closeEvent(QCloseEvent *event) override;
 
 private:

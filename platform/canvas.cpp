@@ -321,4 +321,47 @@ void Canvas::printPiece(const QString &text)
     drawText(text);
 }
 
+DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
+    : canvas_(canvas), figure_(figure), radius_(radius),
+      onePixel_(std::lround(radius * canvas.logicalSize_.width() / canvas.units_.width()) < 1 &&
+                !canvas.columnOfUnit_.empty() && !canvas.rowOfUnit_.empty()),
+      singlePixelBlocks_(canvas.singlePixelBlocks_), bits_(canvas.writableBits()),
+      width_(canvas.pixelSize_.width()), logicalWidth_(canvas.logicalSize_.width()),
+      logicalHeight_(canvas.logicalSize_.height()), columnOfUnit_(canvas.columnOfUnit_.data()),
+      rowOfUnit_(canvas.rowOfUnit_.data()), columnStart_(canvas.columnStart_.data()),
+      rowStart_(canvas.rowStart_.data())
+{
+    canvas.stamp(figure);
+}
+
+DotPen::~DotPen()
+{
+    if (!onePixel_)
+        return;
+    // As if the canvas had drawn the dots itself: the next stamp mends
+    // under the last one.
+    canvas_.touchCount_ = 0;
+    if (last_.logical >= 0) {
+        if (singlePixelBlocks_)
+            last_.first = last_.logical;
+        canvas_.touches_[0] = last_;
+        canvas_.touchCount_ = 1;
+    }
+    canvas_.position_ = QPointF(lastX_, lastY_);
+}
+
+void DotPen::mendLast()
+{
+    if (singlePixelBlocks_)
+        last_.first = last_.logical;
+    canvas_.touches_[0] = last_;
+    canvas_.mend(figure_, 0);
+}
+
+void DotPen::slowDot(int x, int y, int paletteColour)
+{
+    canvas_.stamp(figure_);
+    canvas_.circle(QPoint(x, y), radius_, paletteColour);
+}
+
 } // namespace quorvex

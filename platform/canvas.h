@@ -27,6 +27,7 @@ protected:
 };
 
 class Canvas;
+class DotPen;
 
 // Bit `index` of a bit table kept as 64-bit words.
 inline bool isBitSet(const std::vector<std::uint64_t> &bits, int index)
@@ -67,6 +68,7 @@ private:
     std::vector<std::uint64_t> drawnAt_;
     QPointF endPosition_;
     friend class Canvas;
+    friend class DotPen;
 };
 
 // The retained image of a drawing surface and its drawing operations.
@@ -84,6 +86,7 @@ private:
 // a font, and never wraps text: what passes the right edge is cut off.
 class Canvas {
     friend class PixelStamp;
+    friend class DotPen;
 
 public:
     // pixelSize is the inner area in device pixels; devicePixelRatio says
@@ -286,5 +289,72 @@ inline bool PixelStamp::fits(const Canvas &canvas) const
 {
     return id_ != 0 && (geometry_ == canvas.geometry_ || fitsGeometryOf(canvas));
 }
+
+// A run's points, many in a row: for each, the figure mended where the
+// previous dot fell, then the dot, exactly as stamp(figure) and then
+// circle(centre, radius, colour) would draw them. The image's pixels are
+// taken once, when the pen is made, and the previous dot is kept in the
+// pen, so a dot costs a bit test and a store. Nothing else may draw on the
+// canvas while the pen lives; the canvas knows of the dots (to mend under
+// the last one, its position) once the pen is gone.
+class DotPen {
+public:
+    // Puts the figure down as stamp() does.
+    DotPen(Canvas &canvas, const PixelStamp &figure, float radius);
+    ~DotPen();
+    DotPen(const DotPen &) = delete;
+    DotPen &operator=(const DotPen &) = delete;
+
+    // A centre at whole units, 0 <= x, y <= the canvas's units.
+    void dot(int x, int y, int paletteColour)
+    {
+        if (!onePixel_) {
+            slowDot(x, y, paletteColour);
+            return;
+        }
+        if (last_.logical >= 0 && isBitSet(figure_.drawnAt_, last_.logical))
+            mendLast();
+        lastX_ = x;
+        lastY_ = y;
+        const int px = columnOfUnit_[x], py = rowOfUnit_[y];
+        if (unsigned(px) >= unsigned(logicalWidth_) || unsigned(py) >= unsigned(logicalHeight_)) {
+            last_.logical = -1;
+            return;
+        }
+        const QRgb rgb = paletteRgb(paletteColour);
+        last_.logical = py * logicalWidth_ + px;
+        if (singlePixelBlocks_) {
+            // One device pixel a logical one: the same index.
+            bits_[last_.logical] = rgb;
+            return;
+        }
+        const int left = columnStart_[px], top = rowStart_[py];
+        last_.across = columnStart_[px + 1] - left;
+        last_.down = rowStart_[py + 1] - top;
+        last_.first = top * width_ + left;
+        for (int y = 0, row = last_.first; y < last_.down; ++y, row += width_)
+            for (int x = 0; x < last_.across; ++x)
+                bits_[row + x] = rgb;
+    }
+
+private:
+    void mendLast();
+    void slowDot(int x, int y, int paletteColour);
+
+    Canvas &canvas_;
+    const PixelStamp &figure_;
+    const float radius_;
+    // The dot is a single logical pixel and whole units have a table.
+    const bool onePixel_;
+    const bool singlePixelBlocks_;
+    QRgb *const bits_;
+    const int width_, logicalWidth_, logicalHeight_;
+    const std::int16_t *const columnOfUnit_, *const rowOfUnit_;
+    const int *const columnStart_, *const rowStart_;
+    // The last dot's block, as the canvas lists what it touched; logical
+    // -1 for none. At 1x a block is its one pixel, at the logical index.
+    Canvas::Touch last_{-1, 0, 1, 1};
+    int lastX_ = 0, lastY_ = 0;
+};
 
 } // namespace quorvex

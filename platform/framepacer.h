@@ -28,9 +28,10 @@ private:
 // each change would cost far more than the run itself. The handlers still
 // set every state at once; only its presentation is paced.
 //
-// The pacer's single-shot timer fires inside the event loop (also inside a
-// run's yield to it), so a frame is presented while the run goes on; it is
-// not a handler of the program and runs none.
+// The pacer's single-shot timer fires in the event loop, between two
+// slices of a run, so a frame is presented while the run goes on and shows
+// the labels and the picture of one and the same point; it is not a
+// handler of the program and runs none.
 class FramePacer : public QObject {
 public:
     explicit FramePacer(QObject *parent = nullptr);

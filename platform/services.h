@@ -5,8 +5,8 @@ namespace quorvex {
 class Clock;
 class CuePlayer;
 class Dialogs;
-class EventPump;
 class ProgramLifetime;
+class SliceLoop;
 class WindowSwitching;
 
 // What a window needs from outside itself, handed in when it is built:
@@ -14,7 +14,7 @@ class WindowSwitching;
 struct Services {
     Dialogs &dialogs;
     CuePlayer &cues;
-    EventPump &pump;
+    SliceLoop &slices;
     Clock &clock;
     ProgramLifetime &lifetime;
     WindowSwitching &windows;

@@ -6,9 +6,14 @@
 
 namespace quorvex::testing {
 
-// A run on a recording window with scripted services; the script is
-// filled in by each test.
+// A run on a recording window with scripted services, its clock timed by
+// the run's points; the script is filled in by each test.
 struct RunFixture {
+    RunFixture()
+    {
+        fakes.clock.points = [this] { return run.pointsScattered(); };
+    }
+
     FakeServices fakes;
     RecordingRunWindow window;
     ExperimentRun run{window, fakes.services()};
@@ -17,11 +22,17 @@ struct RunFixture {
     QString label(RunLabel label) const { return window.label(label); }
     const QImage &image() const { return window.image(); }
     RunFields &fields() { return run.fields(); }
-    // Runs a whole click with the given answers to the two questions.
+    // A click on Experiment, and the event loop until the run is over.
+    void click()
+    {
+        run.Command2_Click();
+        fakes.slices.runUntilIdle();
+    }
+    // A whole click with the given answers to the two questions.
     void start(const QString &experiments, const QString &points)
     {
         fakes.dialogs.answer(experiments).answer(points);
-        run.Command2_Click();
+        click();
     }
 };
 

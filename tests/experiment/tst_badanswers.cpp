@@ -42,8 +42,8 @@ void TestBadAnswers::everyAnswerHasItsOutcome()
         f.fakes.dialogs.answer(question == 0 ? QStringLiteral("1") : QStringLiteral("10"));
     if (question == 0)
         f.fakes.dialogs.answer(QStringLiteral("10"));
-    f.fakes.pump.onYield = [&](int) { f.fields().StopFlag = 1; }; // no need to run it
-    f.run.Command2_Click();
+    f.fakes.slices.onTurn = [&](int) { f.fields().StopFlag = 1; }; // no need to run it
+    f.click();
 
     QVERIFY(!f.fakes.dialogs.dry());
     QVERIFY(f.fakes.dialogs.finished());

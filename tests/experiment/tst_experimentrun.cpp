@@ -1,15 +1,20 @@
+#include "canvas.h"
+#include "figuredrawing.h"
 #include "numbertexts.h"
 #include "pixels.h"
 #include "pointgenerator.h"
+#include "pointpacing.h"
 #include "runfixture.h"
 #include "runtexts.h"
 #include "targetfigure.h"
 #include "unitmapping.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringBuilder>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 using namespace quorvex;
@@ -38,7 +43,12 @@ private slots:
     void refusedPointsEnableExitAndExperimentForTheRun();
     void completedRunShowsItsResults();
     void labelsChangeAfterEveryPoint();
-    void pointIsSeededByTheReadingItsYieldWasPacedBy();
+    void seedsChangeExactlyWhenTheScriptedFloatChanges_data();
+    void seedsChangeExactlyWhenTheScriptedFloatChanges();
+    void noGapBetweenTurnsIsLongerThanASlice_data();
+    void noGapBetweenTurnsIsLongerThanASlice();
+    void stopTakesEffectBeforeTheNextPoint_data();
+    void stopTakesEffectBeforeTheNextPoint();
     void stoppedRunKeepsWhatWasShown();
     void stopInTheFirstExperimentLeavesTheAverageEmpty();
     void newRunClearsThePreviousResultsBeforeAsking();
@@ -99,8 +109,8 @@ void TestExperimentRun::questionsTakeTheirAnswers()
 
     Fixture f;
     f.fakes.dialogs.follow(script);
-    f.fakes.pump.onYield = [&](int) { f.fields().StopFlag = 1; }; // keep runs short
-    f.run.Command2_Click();
+    f.fakes.slices.onTurn = [&](int) { f.fields().StopFlag = 1; }; // keep runs short
+    f.click();
 
     QVERIFY(!f.fakes.dialogs.dry());
     QVERIFY(f.fakes.dialogs.finished());
@@ -116,7 +126,7 @@ void TestExperimentRun::questionsTakeTheirAnswers()
         QVERIFY(f.fakes.lifetime.ended());
         QCOMPARE(f.fields().QuitAnswer, std::int16_t(6));
         QCOMPARE(f.fakes.cues.played, QStringList{"pinpon.wav"});
-        QCOMPARE(f.fakes.pump.count, 0);
+        QCOMPARE(f.fakes.slices.turns, 0);
         return;
     }
     QVERIFY(!f.fakes.lifetime.ended());
@@ -140,13 +150,13 @@ void TestExperimentRun::buttonsFollowTheRun()
             busy << f.window.busy();
         })
         .answer("10");
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 1 || n == 20) {
             whileRunning << f.buttons();
             busy << f.window.busy();
         }
     };
-    f.run.Command2_Click();
+    f.click();
     // Explanation is left as it was; the layout disables it.
     QCOMPARE(whileAsking, (QStringList{"00010", "00010"}));
     QCOMPARE(whileRunning, (QStringList{"00010", "00010"}));
@@ -154,7 +164,7 @@ void TestExperimentRun::buttonsFollowTheRun()
     QCOMPARE(busy, (QList<bool>{false, true, true}));
     QVERIFY(!f.window.busy());
     QCOMPARE(f.window.rows(), (std::vector<ButtonRow>{ButtonRow::RunStarts, ButtonRow::RunEnds}));
-    QCOMPARE(f.fakes.pump.count, 20);
+    QCOMPARE(f.fakes.slices.turns, 20);
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "logoff.wav"}));
     QCOMPARE(f.label(RunLabel::StopHint), stopHint);
 }
@@ -167,11 +177,11 @@ void TestExperimentRun::refusedPointsEnableExitAndExperimentForTheRun()
     f.fakes.dialogs.whileOpen([&] { states << f.buttons(); }).answer("1");
     f.fakes.dialogs.whileOpen([&] { states << f.buttons(); }).answer("5");
     f.fakes.dialogs.whileOpen([&] { states << f.buttons(); }).answer("10");
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 1 || n == 10)
             states << f.buttons();
     };
-    f.run.Command2_Click();
+    f.click();
     QCOMPARE(states, (QStringList{"00010", "00010", "11010", "11010", "11010"}));
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
 }
@@ -209,7 +219,7 @@ void TestExperimentRun::labelsChangeAfterEveryPoint()
     Fixture f;
     QStringList plotted;
     QList<int> experimentNumbers;
-    f.fakes.pump.onYield = [&](int) {
+    f.fakes.slices.onTurn = [&](int) {
         plotted << f.label(RunLabel::Plotted);
         experimentNumbers << f.label(RunLabel::ExperimentNumber).toInt();
     };
@@ -224,37 +234,124 @@ void TestExperimentRun::labelsChangeAfterEveryPoint()
     QCOMPARE(experimentNumbers.last(), 2);
 }
 
-void TestExperimentRun::pointIsSeededByTheReadingItsYieldWasPacedBy()
+void TestExperimentRun::seedsChangeExactlyWhenTheScriptedFloatChanges_data()
 {
-    // The clock moves on inside every yield, so a point seeded by a second
-    // reading, taken after its yield, lands elsewhere than the reference.
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("perPoint");
+    QTest::addColumn<int>("points");
+    // Whether the clock must be read far less often than once a point.
+    QTest::addColumn<bool>("fewReadings");
+
+    const double afternoonStep = PointPacing::sameSeedUntil(50000.0);
+    QTest::newRow("across an afternoon step")
+        << afternoonStep - 2500 * 10e-9 << 10e-9 << 5000 << true;
+    QTest::newRow("half past midnight, a step every 122 us") << 1800.0 << 20e-9 << 10000 << true;
+    QTest::newRow("just after midnight, a step almost every point") << 0.0 << 5e-9 << 2000 << false;
+    QTest::newRow("across midnight") << 86400.0 - 2000 * 10e-9 << 10e-9 << 4000 << false;
+    QTest::newRow("points slower than a batch") << afternoonStep - 100e-6 << 3e-6 << 100 << false;
+}
+
+void TestExperimentRun::seedsChangeExactlyWhenTheScriptedFloatChanges()
+{
+    QFETCH(double, start);
+    QFETCH(double, perPoint);
+    QFETCH(int, points);
+    QFETCH(bool, fewReadings);
+
     Fixture f;
-    QList<double> readings, times;
-    f.fakes.clock.seconds = 43200.0;
-    f.fakes.pump.onYield = [&](int) {
-        readings << f.fakes.pump.lastReading;
-        times << f.fakes.clock.seconds;
-        f.fakes.clock.seconds += 0.001;
-    };
-    f.start("1", "1000");
-    QCOMPARE(readings.size(), 1000);
-    PointGenerator reference;
+    f.fakes.clock.start = start;
+    f.fakes.clock.perPoint = perPoint;
+    f.start("1", QString::number(points));
+    QCOMPARE(int(f.fields().PointIndex), points);
+
+    // Each point seeded by the time it was scattered at, drawn one by one.
+    Canvas reference(f.image().size(), QSizeF(3000, 3000), 1.0, qRgb(255, 255, 255), QFont());
+    PointGenerator generator;
     int inside = 0;
-    for (int i = 0; i < readings.size(); ++i) {
-        QCOMPARE(readings[i], times[i]);
-        reference.reseed(float(readings[i]));
-        const int x = gridCoordinateOfDraw(reference.nextDraw());
-        const int y = gridCoordinateOfDraw(reference.nextDraw());
+    QSet<float> seeds;
+    for (int i = 0; i < points; ++i) {
+        const float seed = float(std::fmod(start + perPoint * i, 86400.0));
+        seeds.insert(seed);
+        generator.reseed(seed);
+        const int x = gridCoordinateOfDraw(generator.nextDraw());
+        const int y = gridCoordinateOfDraw(generator.nextDraw());
         inside += insideCircle(x, y);
+        DrawTargetFigure(reference);
+        reference.circle(QPoint(x, y), 3.0f, insideCircle(x, y) ? 12 : 2);
     }
+    QVERIFY2(seeds.size() > 1, "the row must cross a step of the float");
     QCOMPARE(int(f.fields().InsideCount), inside);
+    QCOMPARE(f.image(), reference.image());
+    if (fewReadings)
+        QVERIFY2(f.fakes.clock.readings * 10 < points,
+                 qPrintable(QString::number(f.fakes.clock.readings)));
+}
+
+void TestExperimentRun::noGapBetweenTurnsIsLongerThanASlice_data()
+{
+    QTest::addColumn<double>("perPoint");
+    QTest::addColumn<int>("points");
+    QTest::newRow("quick points") << 5e-9 << 10000;
+    QTest::newRow("a tenth of a slice each") << PointPacing::sliceSeconds / 10 << 100;
+    QTest::newRow("a third of a slice each") << PointPacing::sliceSeconds / 3 << 100;
+    QTest::newRow("a slice each") << PointPacing::sliceSeconds << 20;
+}
+
+void TestExperimentRun::noGapBetweenTurnsIsLongerThanASlice()
+{
+    QFETCH(double, perPoint);
+    QFETCH(int, points);
+
+    Fixture f;
+    f.fakes.clock.perPoint = perPoint;
+    QList<double> turns;
+    f.fakes.slices.onTurn = [&](int) { turns << f.fakes.clock.now(); };
+    // Experiments of 1000 points, for the quick row to span many slices.
+    f.start("10", QString::number(points));
+    QVERIFY(f.fakes.cues.played.contains("logoff.wav"));
+    turns << f.fakes.clock.now();
+    QVERIFY(turns.size() > 2);
+    for (int i = 1; i < turns.size(); ++i)
+        QVERIFY2(turns[i] - turns[i - 1] <= PointPacing::sliceSeconds + 1e-9,
+                 qPrintable(QStringLiteral("turn %1: %2 s").arg(i).arg(turns[i] - turns[i - 1])));
+}
+
+void TestExperimentRun::stopTakesEffectBeforeTheNextPoint_data()
+{
+    QTest::addColumn<double>("perPoint");
+    QTest::newRow("a slice a point") << PointPacing::sliceSeconds;
+    QTest::newRow("many points a slice") << 5e-9;
+}
+
+void TestExperimentRun::stopTakesEffectBeforeTheNextPoint()
+{
+    QFETCH(double, perPoint);
+
+    Fixture f;
+    f.fakes.clock.perPoint = perPoint;
+    std::int64_t pointsAtStop = -1;
+    QString plottedAtStop;
+    f.fakes.slices.onTurn = [&](int n) {
+        if (n == 3) {
+            pointsAtStop = f.run.pointsScattered();
+            plottedAtStop = f.label(RunLabel::Plotted);
+            f.fields().StopFlag = 1;
+        }
+    };
+    f.start("10000", "10000");
+    QVERIFY(pointsAtStop > 0);
+    QCOMPARE(f.run.pointsScattered(), pointsAtStop);
+    QCOMPARE(f.label(RunLabel::Plotted), plottedAtStop);
+    QCOMPARE(int(f.fields().PointIndex), int(pointsAtStop % 10000));
+    QCOMPARE(f.fakes.cues.played, QStringList{"pinpon.wav"});
+    QVERIFY(!f.run.running());
 }
 
 void TestExperimentRun::stoppedRunKeepsWhatWasShown()
 {
     Fixture f;
     QString label1AtStop, label5AtStop;
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 15) { // the fifth point of the second experiment
             label1AtStop = f.label(RunLabel::Plotted);
             label5AtStop = f.label(RunLabel::Average);
@@ -273,14 +370,14 @@ void TestExperimentRun::stoppedRunKeepsWhatWasShown()
     QCOMPARE(f.label(RunLabel::StopHint), QString());
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
     QCOMPARE(f.fakes.cues.played, QStringList{"pinpon.wav"});
-    QCOMPARE(f.fakes.pump.count, 15);
+    QCOMPARE(f.fakes.slices.turns, 15);
     QVERIFY(!f.window.busy());
 }
 
 void TestExperimentRun::stopInTheFirstExperimentLeavesTheAverageEmpty()
 {
     Fixture f;
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 3)
             f.fields().StopFlag = 1;
     };
@@ -304,7 +401,7 @@ void TestExperimentRun::newRunClearsThePreviousResultsBeforeAsking()
         pointPixelsWhileAsking = countPixels(f.image(), red) + countPixels(f.image(), green);
     });
     f.fakes.dialogs.answer(std::nullopt).yes();
-    f.run.Command2_Click();
+    f.click();
     QCOMPARE(labelsWhileAsking, QStringList(7, QString()));
     QCOMPARE(pointPixelsWhileAsking, 0);
     QCOMPARE(f.label(RunLabel::StopHint), stopHint); // cleared only by a stop
@@ -315,7 +412,7 @@ void TestExperimentRun::pictureShowsTheFigureWhileAsking()
     Fixture f;
     QImage whileAsking;
     f.fakes.dialogs.whileOpen([&] { whileAsking = f.image().copy(); }).answer(std::nullopt).yes();
-    f.run.Command2_Click();
+    f.click();
 
     // Where the figure must land, worked out from the mapping alone.
     const int w = whileAsking.width(), h = whileAsking.height();
@@ -382,7 +479,7 @@ void TestExperimentRun::secondClickDuringARunRestartsInsteadOfNesting()
     std::size_t boxesBeforeClick = 0, boxesAfterClick = 0;
     f.fakes.dialogs.answer("1").answer("5").answer("10"); // refused points enable Experiment
     f.fakes.dialogs.answer("1").answer("20");
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 3) {
             boxesBeforeClick = f.fakes.dialogs.shown().size();
             QCOMPARE(f.buttons().at(1), QLatin1Char('1'));
@@ -390,14 +487,17 @@ void TestExperimentRun::secondClickDuringARunRestartsInsteadOfNesting()
             boxesAfterClick = f.fakes.dialogs.shown().size();
         }
     };
-    f.run.Command2_Click();
-    QCOMPARE(boxesAfterClick, boxesBeforeClick); // nothing ran inside the yield
+    f.click();
+    // The click itself stopped the running run and asked afresh.
+    QCOMPARE(boxesAfterClick, boxesBeforeClick + 2);
     QVERIFY(f.fakes.dialogs.finished());
     QCOMPARE(f.fakes.dialogs.shown().size(), std::size_t(5));
     // The first run stopped (no end cue); the second began afresh and ran
     // to its end.
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "pinpon.wav", "logoff.wav"}));
-    QCOMPARE(f.fakes.pump.count, 3 + 20);
+    // Two points of the first run; the third turn's slice is the second
+    // run's first point.
+    QCOMPARE(f.fakes.slices.turns, 2 + 20);
     QCOMPARE(f.label(RunLabel::Plotted), QString(RunText::plottedPrefix % u" 20 /  20"));
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
     QVERIFY(!f.run.running());
@@ -407,7 +507,7 @@ void TestExperimentRun::programEndedDuringARunLeavesTheWindowAlone()
 {
     Fixture f;
     QString label1AtClose;
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 5) {
             label1AtClose = f.label(RunLabel::Plotted);
             f.fakes.lifetime.endProgram(); // as closing the window does
@@ -417,7 +517,7 @@ void TestExperimentRun::programEndedDuringARunLeavesTheWindowAlone()
     QVERIFY(f.fakes.lifetime.ended());
     QCOMPARE(f.window.rows(), std::vector<ButtonRow>{ButtonRow::RunStarts});
     QVERIFY(f.window.presented().empty());
-    QCOMPARE(f.fakes.pump.count, 5);
+    QCOMPARE(f.fakes.slices.turns, 5);
     QCOMPARE(f.label(RunLabel::Plotted), label1AtClose);
     QCOMPARE(f.fakes.cues.played, QStringList{"pinpon.wav"});
     QVERIFY(!f.run.running());
@@ -427,10 +527,10 @@ void TestExperimentRun::quitFromTheQuestionEndsAtOnce()
 {
     Fixture f;
     f.fakes.dialogs.answer("1").answer(std::nullopt).yes();
-    f.run.Command2_Click();
+    f.click();
     QVERIFY(f.fakes.lifetime.ended());
     // Nothing after the answer ran: no run, no end cue, no button change.
-    QCOMPARE(f.fakes.pump.count, 0);
+    QCOMPARE(f.fakes.slices.turns, 0);
     QCOMPARE(f.fakes.cues.played, QStringList{"pinpon.wav"});
     QCOMPARE(f.buttons(), QStringLiteral("00010"));
     QCOMPARE(f.label(RunLabel::StopHint), QString());

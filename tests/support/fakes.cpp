@@ -1,5 +1,7 @@
 #include "fakes.h"
 
+#include <cmath>
+
 namespace quorvex::testing {
 
 ScriptedDialogs &ScriptedDialogs::answer(std::optional<QString> text)
@@ -76,6 +78,28 @@ std::int16_t ScriptedDialogs::yesNoBox(const QString &prompt, const QString &tit
     shown_.push_back({false, prompt, title, QString()});
     const auto step = next(false);
     return step ? step->code : AnswerYes;
+}
+
+void ScriptedSlices::runUntilIdle()
+{
+    while (work_) {
+        ++turns;
+        if (onTurn)
+            onTurn(turns);
+        // The hook may have stopped the work, or started other work.
+        SlicedWork *const work = work_;
+        if (work && !work->runSlice() && work_ == work)
+            work_ = nullptr;
+    }
+}
+
+double PointClock::now()
+{
+    const std::int64_t points = this->points ? this->points() : 0;
+    counted_ += points >= last_ ? points - last_ : points;
+    last_ = points;
+    // Seconds since midnight, which start again from 0 at midnight.
+    return std::fmod(start + perPoint * double(counted_), 24 * 60 * 60);
 }
 
 } // namespace quorvex::testing

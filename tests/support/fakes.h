@@ -3,9 +3,10 @@
 #include "clock.h"
 #include "cueplayer.h"
 #include "dialogs.h"
-#include "eventpump.h"
+#include "pointpacing.h"
 #include "programlifetime.h"
 #include "services.h"
+#include "sliceloop.h"
 #include "windowswitching.h"
 
 #include <QList>
@@ -84,33 +85,52 @@ public:
     QStringList played;
 };
 
-// A yield that handles nothing but calls a test's hook with the number of
-// the yield (from 1), and keeps the clock reading it was handed, if any.
-class ScriptedPump final : public EventPump {
+// The event loop of a test. start() only takes the work; the test turns
+// the loop with runUntilIdle(), which before every slice calls the test's
+// hook with the number of the turn (from 1): where clicks and paints come
+// in the program, between two slices.
+class ScriptedSlices final : public SliceLoop {
 public:
-    void yield() override
+    void start(SlicedWork &work) override { work_ = &work; }
+    void stop(const SlicedWork &work) override
     {
-        ++count;
-        if (onYield)
-            onYield(count);
+        if (work_ == &work)
+            work_ = nullptr;
     }
-    int count = 0;
-    double lastReading = -1;
-    std::function<void(int)> onYield;
+    // Turns until no work is left.
+    void runUntilIdle();
+    bool idle() const { return work_ == nullptr; }
+
+    int turns = 0;
+    std::function<void(int)> onTurn;
 
 private:
-    void pumpAt(double now) override
-    {
-        lastReading = now;
-        yield();
-    }
+    SlicedWork *work_ = nullptr;
 };
 
-class FixedClock final : public Clock {
+// Time that passes with the points scattered and with nothing else:
+// seconds since midnight = start + perPoint x the points that `points`
+// counts. By default a point takes a whole slice, so every slice is one
+// point. A count that starts again from 0 (a new main window's run) goes
+// on from where the previous one left the clock.
+class PointClock final : public Clock {
 public:
-    explicit FixedClock(double seconds = 43200.0) : seconds(seconds) {}
-    double secondsSinceMidnight() override { return seconds; }
-    double seconds;
+    double secondsSinceMidnight() override
+    {
+        ++readings;
+        return now();
+    }
+    // The time, without counting as a reading.
+    double now();
+
+    double start = 43200.0;
+    double perPoint = PointPacing::sliceSeconds;
+    std::function<std::int64_t()> points;
+    int readings = 0;
+
+private:
+    std::int64_t counted_ = 0;
+    std::int64_t last_ = 0;
 };
 
 // Records which window a handler asked for, in order.
@@ -122,14 +142,15 @@ public:
 };
 
 // Everything a window needs, as fakes, with the real program lifetime.
+// The clock's points are the test's to connect to the run it times.
 struct FakeServices {
     ScriptedDialogs dialogs;
     RecordingCuePlayer cues;
-    ScriptedPump pump;
-    FixedClock clock;
+    ScriptedSlices slices;
+    PointClock clock;
     ProgramLifetime lifetime;
     RecordingWindowSwitching windows;
-    Services services() { return Services{dialogs, cues, pump, clock, lifetime, windows}; }
+    Services services() { return Services{dialogs, cues, slices, clock, lifetime, windows}; }
 };
 
 } // namespace quorvex::testing
