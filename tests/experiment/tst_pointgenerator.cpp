@@ -1,6 +1,9 @@
 #include "pointgenerator.h"
 #include "targetfigure.h"
 
+#include <QList>
+#include <QPair>
+#include <QPoint>
 #include <QTest>
 
 #include <array>
@@ -15,6 +18,9 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr int gridValues = 2001; // 500 to 2500
+
+// Points seeded by one reading each: (reading, count) pairs.
+using Batches = QList<QPair<float, int>>;
 
 // How many of the generator's 2^24 possible values map to each coordinate.
 std::vector<std::int64_t> coordinateWeights()
@@ -35,6 +41,8 @@ private slots:
     void coordinatesStayOnTheSquare_data();
     void coordinatesStayOnTheSquare();
     void drawIsTheValueBehindNext();
+    void scatterDrawsWhatReseedAndTwoDrawsWould_data();
+    void scatterDrawsWhatReseedAndTwoDrawsWould();
     void wholeNumberCoordinateMatchesTheFloatingPointOneForEveryDraw();
     void edgeCoordinatesAreHalfAsLikely();
     void shareInsideIsUnbiasedOverTheWeightedLattice();
@@ -103,6 +111,37 @@ void TestPointGenerator::drawIsTheValueBehindNext()
         QVERIFY(draw < (1u << 24));
         QCOMPARE(float(draw) * (1.0f / 16777216.0f), byValue.next());
     }
+}
+
+void TestPointGenerator::scatterDrawsWhatReseedAndTwoDrawsWould_data()
+{
+    QTest::addColumn<Batches>("batches");
+    QTest::newRow("one point") << Batches{{43200.0f, 1}};
+    QTest::newRow("a long batch") << Batches{{43200.0f, 5000}};
+    QTest::newRow("readings that change")
+        << Batches{{1800.0f, 7}, {1800.000122f, 300}, {1800.000244f, 1}};
+    QTest::newRow("the same reading again") << Batches{{50000.0f, 64}, {50000.0f, 64}};
+    QTest::newRow("empty batches change nothing")
+        << Batches{{60000.0f, 0}, {60000.0f, 3}, {70000.0f, 0}};
+    QTest::newRow("midnight") << Batches{{86400.0f, 10}, {0.0f, 10}};
+}
+
+void TestPointGenerator::scatterDrawsWhatReseedAndTwoDrawsWould()
+{
+    QFETCH(Batches, batches);
+    PointGenerator batched(99), single(99);
+    QList<QPoint> fromBatches, fromSingles;
+    for (const auto &[reading, count] : batches) {
+        batched.scatter(reading, count, [&](int x, int y) { fromBatches << QPoint(x, y); });
+        for (int i = 0; i < count; ++i) {
+            single.reseed(reading);
+            const int x = gridCoordinateOfDraw(single.nextDraw());
+            fromSingles << QPoint(x, gridCoordinateOfDraw(single.nextDraw()));
+        }
+    }
+    QCOMPARE(fromBatches, fromSingles);
+    // And the generators go on alike.
+    QCOMPARE(batched.nextDraw(), single.nextDraw());
 }
 
 void TestPointGenerator::wholeNumberCoordinateMatchesTheFloatingPointOneForEveryDraw()

@@ -110,6 +110,8 @@ private slots:
     void circleFollowsItsRadiusFromCallToCall();
     void mendedStampEqualsAStampPutDownWhole_data();
     void mendedStampEqualsAStampPutDownWhole();
+    void penDrawsWhatStampAndCircleWould_data();
+    void penDrawsWhatStampAndCircleWould();
     void drawingLeavesACopyOfTheImageAlone_data();
     void drawingLeavesACopyOfTheImageAlone();
 };
@@ -505,6 +507,65 @@ void TestCanvas::mendedStampEqualsAStampPutDownWhole()
     }
 }
 
+void TestCanvas::penDrawsWhatStampAndCircleWould_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<float>("radius");
+    for (const double ratio : {1.0, 1.5, 2.0})
+        for (const float radius : {3.0f, 40.0f})
+            QTest::addRow("%g, radius %g", ratio, double(radius)) << ratio << radius;
+}
+
+// Dots through pens of a few lengths, many of them on the figure, against
+// the figure stamped and a circle drawn for every dot; also after a pen
+// has gone, when the canvas stamps again.
+void TestCanvas::penDrawsWhatStampAndCircleWould()
+{
+    QFETCH(double, ratio);
+    QFETCH(float, radius);
+    Canvas penned = mainPictureAt(ratio), single = mainPictureAt(ratio);
+    const auto draw = [](Canvas &c) {
+        for (int i = 0; i < 629; ++i)
+            c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
+                       float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
+        c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+    };
+    const PixelStamp figure = PixelStamp::record(penned, draw);
+    const PixelStamp sameFigure = PixelStamp::record(single, draw);
+    unsigned state = 7;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(range));
+    };
+    int dots = 0;
+    for (const int length : {1, 2, 50, 1, 300, 7}) {
+        {
+            DotPen pen(penned, figure, radius);
+            for (int i = 0; i < length; ++i, ++dots) {
+                int x = next(3001), y = next(3001);
+                if (dots % 3 == 0) { // on the ring or the line
+                    x = int(1500 + 1000 * std::cos(dots / 10.0));
+                    y = dots % 2 ? 500 : int(1500 + 1000 * std::sin(dots / 10.0));
+                } else if (dots % 11 == 0) { // the far edges
+                    x = 3000 * next(2);
+                    y = 3000 * next(2);
+                }
+                const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
+                pen.dot(x, y, colour);
+                single.stamp(sameFigure);
+                single.circle(QPoint(x, y), radius, colour);
+            }
+        }
+        QVERIFY2(penned.image() == single.image(), qPrintable(QString::number(dots)));
+        QCOMPARE(penned.position(), single.position());
+        if (length == 2) {
+            penned.stamp(figure);
+            single.stamp(sameFigure);
+            QVERIFY(penned.image() == single.image());
+        }
+    }
+}
+
 void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
 {
     QTest::addColumn<int>("operation");
@@ -517,6 +578,7 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
     QTest::newRow("stamp mended") << 5;
     QTest::newRow("text") << 6;
     QTest::newRow("clear") << 7;
+    QTest::newRow("pen") << 9;
 }
 
 // A copy taken of the image keeps what it showed when it was taken.
@@ -558,6 +620,11 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
     case 6:
         canvas.printLine(QStringLiteral("W"));
         break;
+    case 9: {
+        DotPen pen(canvas, stamp, 3);
+        pen.dot(1500, 1500, PaletteColour::LightRed);
+        break;
+    }
     default:
         canvas.clear();
     }
