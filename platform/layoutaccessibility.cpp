@@ -1,8 +1,10 @@
 #include "layoutaccessibility.h"
 
+#include "drawingsurface.h"
 #include "layoutbutton.h"
 
 #include <QAccessibleWidget>
+#include <QFrame>
 
 #include <algorithm>
 #include <vector>
@@ -134,6 +136,14 @@ QAccessibleInterface *layoutFactory(const QString &className, QObject *object)
     // A window of the program's own class; dialogs are Qt's business.
     if (widget->isWindow() && widget->windowType() == Qt::Window)
         return new WindowAccessible(widget);
+    // Qt gives every QFrame the Border role, which AT-SPI calls a frame: a
+    // screen reader would announce a window within the window for the
+    // picture and for the line under the buttons.
+    if (dynamic_cast<DrawingSurface *>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (const auto *frame = qobject_cast<const QFrame *>(object);
+        frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
     return nullptr;
 }
 

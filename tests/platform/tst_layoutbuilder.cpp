@@ -239,6 +239,14 @@ void TestLayoutBuilder::windowIsAWindowToAssistiveTechnology()
     Window window;
     window.widget.show();
     QCOMPARE(QAccessible::queryAccessibleInterface(&window.widget)->role(), QAccessible::Window);
+    // Its line and its picture are no windows within the window.
+    const auto roleOf = [&window](const char *name) {
+        return QAccessible::queryAccessibleInterface(
+                   window.widget.findChild<QWidget *>(QLatin1String(name)))
+            ->role();
+    };
+    QCOMPARE(roleOf("Line1"), QAccessible::Separator);
+    QCOMPARE(roleOf("Picture1"), QAccessible::Graphic);
 }
 
 void TestLayoutBuilder::assistiveTechnologyReadsShownControlsTopToBottomThenLeftToRight_data()

@@ -441,6 +441,10 @@ class Session:
                         % (title, role))
         controls = [window.get_child_at_index(i) for i in range(window.get_child_count())]
         read = [(c.get_role_name(), c.get_name()) for c in controls]
+        inner = [name for role, name in read if role == "frame"]
+        if inner:
+            raise Fault("%r holds frames %r: a screen reader would announce a window within "
+                        "the window" % (title, inner))
         tops_then_lefts = [(y, x) for x, y, _, _ in map(self.screen.extents, controls)]
         if tops_then_lefts != sorted(tops_then_lefts):
             raise Fault("%r lists its controls out of reading order: %s" % (title, ", ".join(
