@@ -96,7 +96,6 @@ void ExperimentRun::begin()
         return;
     }
 
-    picture.clear();
     window_.setBusyPointer(true);
     window_.setLabel(RunLabel::StopHint, RunText::stopHint);
     window_.setLabel(RunLabel::Experiments, QString::number(fields_.ExperimentCount));
@@ -112,7 +111,11 @@ void ExperimentRun::begin()
 
 void ExperimentRun::beginExperiment()
 {
-    window_.picture().clear();
+    // The figure at once, as the first point would put it down: a frame
+    // shown before the next slice must not show a blank picture.
+    Canvas &picture = window_.picture();
+    picture.clear();
+    DrawTargetFigure(picture);
     window_.setLabel(RunLabel::ExperimentNumber, QString::number(experimentIndex_));
     fields_.InsideCount = 0;
     fields_.PointIndex = 0;
