@@ -1,41 +1,49 @@
-// Drives the real main window through scripted runs, with the real yield
-// and clock, and prints a table of how fast a run goes, how fast Stop is
-// honoured, how often the window is painted and how much memory a run
-// takes. On the offscreen platform unless QT_QPA_PLATFORM names another
-// (xcb under an X server). Not a test: it asserts nothing.
+// Drives the real main window through scripted runs, with the real slice
+// loop and clock, and prints a table: how fast a run goes, against what the
+// same visible work costs at best on this machine, how fast Stop is
+// honoured, how often the picture is painted, how much memory a run takes
+// and how often a point's seed is not the time of day it was scattered at.
+// On the offscreen platform unless QT_QPA_PLATFORM names another (xcb under
+// an X server). Not a test: it asserts nothing.
 //
-//   bench_run            everything, the largest run (10^8 points) included
-//   bench_run --quick    without the largest run
+//   bench_run              everything, the largest run (10^8 points) included
+//   bench_run --quick      without the largest run, shorter seed audits
+//   bench_run --memory E P one run of E x P points; prints its peak resident
+//                          memory (KiB) and seconds (what the table's memory
+//                          rows start, and a run to put under perf)
 #include "canvas.h"
 #include "clock.h"
 #include "drawingsurface.h"
-#include "eventpump.h"
+#include "estimates.h"
 #include "fakes.h"
 #include "figuredrawing.h"
 #include "form19.h"
 #include "localisation.h"
 #include "palette.h"
 #include "pointgenerator.h"
+#include "pointpacing.h"
 #include "programlifetime.h"
+#include "sliceloop.h"
 #include "targetfigure.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace quorvex;
@@ -43,31 +51,10 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-// The program's own services, but scripted answers and no sound.
-struct Harness {
-    testing::ScriptedDialogs dialogs;
-    testing::RecordingCuePlayer cues;
-    testing::RecordingWindowSwitching windows;
-    ProgramLifetime lifetime;
-    QtEventPump pump{lifetime};
-    SystemClock clock;
-    Form19 form{Services{dialogs, cues, pump, clock, lifetime, windows}};
-
-    Harness()
-    {
-        form.show();
-        form.Form_Activate();
-        QCoreApplication::processEvents();
-    }
-    // Seconds for one whole click on Experiment.
-    double run(int experiments, int points)
-    {
-        dialogs.answer(QString::number(experiments)).answer(QString::number(points));
-        const auto start = Steady::now();
-        form.Command2_Click();
-        return std::chrono::duration<double>(Steady::now() - start).count();
-    }
-};
+double secondsSince(Steady::time_point start)
+{
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
 
 double median(std::vector<double> values)
 {
@@ -75,133 +62,317 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double pointsPerSecond(Harness &h, int experiments, int points, int repeats)
-{
-    std::vector<double> rates;
-    for (int i = 0; i < repeats; ++i)
-        rates.push_back(double(experiments) * points / h.run(experiments, points));
-    return median(rates);
-}
-
-// The run's arithmetic alone: clock, reseed, two values, the inside test
-// and the dot's pixel, with nothing shown.
-double arithmeticPerSecond()
-{
+// The program's own window, slice loop and clock, but scripted answers and
+// no sound.
+struct Harness {
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingCuePlayer cues;
+    testing::RecordingWindowSwitching windows;
+    ProgramLifetime lifetime;
+    QtSliceLoop slices{lifetime};
     SystemClock clock;
-    PointGenerator generator;
-    Canvas canvas(QSize(349, 325), QSizeF(3000, 3000), 1.0, qRgb(255, 255, 255), QFont());
-    constexpr int n = 5'000'000;
-    int inside = 0;
-    const auto start = Steady::now();
-    for (int i = 0; i < n; ++i) {
-        DrawTargetFigure(canvas);
-        generator.reseed(float(clock.secondsSinceMidnight()));
-        const int x = gridCoordinateOfDraw(generator.nextDraw());
-        const int y = gridCoordinateOfDraw(generator.nextDraw());
-        const bool in = insideCircle(x, y);
-        inside += in;
-        canvas.circle(float(x), float(y), 3, in ? PaletteColour::LightRed : PaletteColour::Green);
-    }
-    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-    if (inside == 0)
-        std::puts("");
-    return n / seconds;
-}
+    Form19 form{Services{dialogs, cues, slices, clock, lifetime, windows}};
 
-// The irreducible work of a point, with nothing the run could leave out
-// and no virtual call: the time of day, the reseed with its cached jump,
-// two draws, the whole-number coordinates and inside test, the count, the
-// dot's one pixel and the figure mended under the previous dot from a bit
-// mask and colour table. What a run can at best reach on this machine.
+    Harness()
+    {
+        form.show();
+        form.Form_Activate();
+        QCoreApplication::processEvents();
+    }
+
+    // The click on Experiment, which returns once the questions are
+    // answered; the points are still to come.
+    void click(int experiments, int points)
+    {
+        dialogs.answer(QString::number(experiments)).answer(QString::number(points));
+        form.Command2_Click();
+    }
+
+    // The event loop as exec() turns it, until the run has ended. Called
+    // outside any exec(), like the click, so the slices run at the loop
+    // level they were started from; the test of running() after a pass is
+    // all this adds to what the program's own loop does.
+    void untilRunEnds()
+    {
+        while (form.run().running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    // What the run's end left to the event loop, its last frame's paint
+    // above all, handled outside any timing: else whatever is timed next
+    // pays for it.
+    void settle()
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            QCoreApplication::processEvents();
+    }
+
+    // Points a second of one whole run, from the click to its end, the
+    // points counted as the run counts them; a run that did not scatter
+    // them all says so on standard error.
+    double rate(int experiments, int points)
+    {
+        const std::int64_t before = form.run().pointsScattered();
+        const auto start = Steady::now();
+        click(experiments, points);
+        untilRunEnds();
+        const double seconds = secondsSince(start);
+        settle();
+        const std::int64_t scattered = form.run().pointsScattered() - before;
+        if (scattered != std::int64_t(experiments) * points)
+            std::fprintf(stderr, "bench_run: a run of %d x %d scattered %lld points\n", experiments,
+                         points, static_cast<long long>(scattered));
+        return double(scattered) / seconds;
+    }
+};
+
+// What the limit does around each point when it is timed: nothing.
+struct NoAudit {};
+
+// Every 997th point, the time of day read just before and just after it:
+// the point's seed is fresh when it is the float of one of the two, that
+// is when the float time of day still was, or already is, the seed. 997 is
+// prime, so the samples do not fall in step with batches or slices.
+struct SeedAudit {
+    static constexpr int every = 997;
+
+    template <class Point>
+    void around(float seed, Point &&point)
+    {
+        if (--countdown > 0) {
+            point();
+            return;
+        }
+        countdown = every;
+        const double before = clock.secondsSinceMidnight();
+        point();
+        const double after = clock.secondsSinceMidnight();
+        ++sampled;
+        stale += seed != float(before) && seed != float(after);
+    }
+
+    SystemClock clock;
+    int countdown = every;
+    std::int64_t sampled = 0;
+    std::int64_t stale = 0;
+};
+
+// The honest limit: the visible work of a run, as one loop in this file,
+// with no widget, no label and no virtual call, what a run could at best
+// reach on this machine. Per experiment the picture cleared and the figure
+// put down whole; the estimate and the running average. Per point the
+// figure mended under the previous dot, two draws, the whole-number
+// coordinates, the inside test, the count and one pixel. The time of day
+// is read, and the points reseeded from it, as the same PointPacing rule
+// says, so the limit is held to the run's staleness guarantee and no
+// looser one. Once a slice of half a millisecond, as in the run, Stop is
+// looked at, the labels' numbers are stored and the event queue is pumped
+// once: Stop can change only in the pump, and the labels show only what a
+// frame finds, so doing either for every point would add work that shows
+// nothing (real work, too: a pixel store may alias a plain int, so the
+// compiler could not hoist it).
+//
+// The points go through the run's own primitives, PointGenerator::scatter
+// and DotPen, rather than a copy of them written out here: both are inline
+// and make no call per point, so the compiler makes of them what it would
+// make of the same code by hand, and a copy would measure whatever it
+// happened to do differently from the code the run uses. Where they are
+// slower than they need be, a profile of the run shows it.
+//
+// The order of the work follows the run's: a slice reads the clock, then
+// the pen puts the figure down (a stamp of the same figure DrawTargetFigure
+// stamps), then the batches; a new experiment reads the clock after its
+// picture is cleared. So the seed audit sees every gap between a reading
+// and its points that the run has.
 class Limit {
 public:
-    Limit()
+    // On a canvas of the picture's size and scale.
+    explicit Limit(const DrawingSurface &picture)
+        : canvas_(picture.canvas().image().size(), picture.canvas().units(),
+                  picture.devicePixelRatioF(), qRgb(255, 255, 255), QFont())
     {
-        constexpr QRgb blank = qRgb(1, 2, 3);
-        Canvas figure(size_, QSizeF(3000, 3000), 1.0, blank, QFont());
-        drawTargetFigureDotByDot(figure);
-        const int pixelCount = size_.width() * size_.height();
-        colourAt_.assign(std::size_t(pixelCount), 0);
-        drawnAt_.assign(std::size_t(pixelCount) / 64 + 1, 0);
-        pixels_.assign(std::size_t(pixelCount), qRgb(255, 255, 255));
-        const QRgb *figureBits = reinterpret_cast<const QRgb *>(figure.image().constBits());
-        for (int i = 0; i < pixelCount; ++i) {
-            if (figureBits[i] != blank) {
-                colourAt_[std::size_t(i)] = pixels_[std::size_t(i)] = figureBits[i];
-                drawnAt_[std::size_t(i) / 64] |= std::uint64_t(1) << (i % 64);
-            }
-        }
-        // Grid coordinate to pixel row and column, once for the whole lattice.
-        for (int g = 0; g < 2001; ++g) {
-            column_[std::size_t(g)] = figure.pixelX(500 + g);
-            row_[std::size_t(g)] = figure.pixelY(500 + g) * size_.width();
-        }
     }
 
-    double perSecond(int n)
+    template <class Audit>
+    double rate(int experiments, int points, Audit &audit)
     {
-        const QRgb inColour = paletteRgb(PaletteColour::LightRed);
-        const QRgb outColour = paletteRgb(PaletteColour::Green);
-        int inside = 0;
-        std::size_t previous = 0;
         const auto start = Steady::now();
-        for (int i = 0; i < n; ++i) {
-            if (drawnAt_[previous / 64] >> (previous % 64) & 1)
-                pixels_[previous] = colourAt_[previous];
-            const float reading = float(clock_.secondsSinceMidnight());
-            std::uint32_t readingBits = 0;
-            std::memcpy(&readingBits, &reading, sizeof readingBits);
-            engine_.jump(readingBits);
-            const std::uint64_t bx = engine_() >> 8, by = engine_() >> 8;
-            const int gx = int((2000 * bx + 8396996608u) >> 24);
-            const int gy = int((2000 * by + 8396996608u) >> 24);
-            const int dx = gx - 1500, dy = gy - 1500;
-            const bool in = dx * dx + dy * dy <= 1000000;
-            inside += in;
-            previous = std::size_t(row_[std::size_t(gy - 500)] + column_[std::size_t(gx - 500)]);
-            pixels_[previous] = in ? inColour : outColour;
-        }
-        const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-        if (inside == 0 || pixels_[previous] == 0)
-            std::puts("");
-        return n / seconds;
+        const std::int64_t scattered = run(experiments, points, audit);
+        return double(scattered) / secondsSince(start);
+    }
+    double rate(int experiments, int points)
+    {
+        NoAudit none;
+        return rate(experiments, points, none);
+    }
+
+    // Whole experiments of `points` until `total` points or `seconds` have
+    // gone by; the points scattered.
+    template <class Audit>
+    std::int64_t runFor(std::int64_t total, double seconds, int points, Audit &audit)
+    {
+        const auto start = Steady::now();
+        std::int64_t scattered = 0;
+        while (scattered < total && secondsSince(start) < seconds)
+            scattered += run(1, points, audit);
+        return scattered;
     }
 
 private:
-    const QSize size_{349, 325};
-    std::vector<QRgb> colourAt_;
-    std::vector<std::uint64_t> drawnAt_;
-    std::vector<QRgb> pixels_;
-    std::array<int, 2001> column_{}, row_{};
+    struct LabelNumbers {
+        int pointIndex, pointCount, inside;
+    };
+
+    template <class Audit>
+    std::int64_t run(int experiments, int points, Audit &audit)
+    {
+        pacing_.reset();
+        double estimateSum = 0;
+        std::int64_t scattered = 0;
+        int experiment = 1;
+        beginExperiment();
+        for (;;) {
+            // Set only by a handler, which runs only in the pump below.
+            if (stopFlag_ != 0)
+                break;
+            double now = clock_.secondsSinceMidnight();
+            const double sliceEnd = now + PointPacing::sliceSeconds;
+            bool firstOfSlice = true;
+            bool done = false;
+            while (scatterPoints(now, sliceEnd, firstOfSlice, points, audit)) {
+                scattered += points;
+                estimates_[std::size_t(experiment)] =
+                    experimentEstimate(std::int16_t(inside_), std::int16_t(points));
+                estimateSum += estimates_[std::size_t(experiment)];
+                average_ = estimateSum / experiment;
+                if (experiment == experiments) {
+                    done = true;
+                    break;
+                }
+                ++experiment;
+                beginExperiment();
+                now = clock_.secondsSinceMidnight();
+            }
+            if (pointIndex_ > 0)
+                labels_ = {pointIndex_, points, inside_};
+            if (done)
+                break;
+            QCoreApplication::processEvents();
+        }
+        return scattered;
+    }
+
+    void beginExperiment()
+    {
+        canvas_.clear();
+        pointIndex_ = 0;
+        inside_ = 0;
+    }
+
+    // As the run's: batches from the reading `now` until the slice is over
+    // (false) or the experiment's last point is down (true).
+    template <class Audit>
+    bool scatterPoints(double &now, double sliceEnd, bool &firstOfSlice, int points, Audit &audit)
+    {
+        DotPen pen(canvas_, targetFigureStamp(canvas_), dotRadius);
+        for (;;) {
+            const std::int64_t batch = pacing_.pointsFrom(now, sliceEnd, firstOfSlice);
+            if (batch == 0)
+                return false;
+            firstOfSlice = false;
+            const int left = points - pointIndex_;
+            const int count = int(std::min<std::int64_t>(batch, left));
+            scatterBatch(float(now), count, pen, audit);
+            if (count == left)
+                return true;
+            const double previous = now;
+            now = clock_.secondsSinceMidnight();
+            pacing_.measure(previous, now, count);
+        }
+    }
+
+    // `count` points seeded by one reading, compiled as the run's are. In
+    // the run's file the dot has this one caller, and the compiler inlines
+    // a function called once whatever its size; here the audit is a second
+    // caller, so everything is inlined by order (flatten), and the batch is
+    // kept out of the loop of slices, as the run's is.
+    template <class Audit>
+    [[gnu::noinline, gnu::flatten]] void scatterBatch(float seed, int count, DotPen &pen,
+                                                      Audit &audit)
+    {
+        int inside = 0;
+        const auto point = [&](int gridX, int gridY) {
+            const bool in = insideCircle(gridX, gridY);
+            inside += in;
+            pen.dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
+        };
+        if constexpr (std::is_same_v<Audit, NoAudit>)
+            generator_.scatter(seed, count, point);
+        else
+            generator_.scatter(seed, count, [&](int gridX, int gridY) {
+                audit.around(seed, [&] { point(gridX, gridY); });
+            });
+        pointIndex_ += count;
+        inside_ += inside;
+    }
+
+    static constexpr float dotRadius = 3.0f;
+
+    Canvas canvas_;
     SystemClock clock_;
-    PointGenerator::Engine engine_{0x853c49e6748fea9bULL};
+    PointGenerator generator_;
+    PointPacing pacing_;
+    int pointIndex_ = 0, inside_ = 0, stopFlag_ = 0;
+    LabelNumbers labels_{0, 0, 0};
+    double average_ = 0;
+    std::vector<double> estimates_ = std::vector<double>(10001, 0.0);
 };
 
-// The run and the limit measured in turns, so that a machine whose speed
-// drifts from one second to the next (a shared one) slows both alike: the
-// share of the limit is the median of the rounds' own shares.
+// The run and the limit in turns, so that a machine whose speed drifts
+// from one second to the next (a shared one) slows both alike: the share
+// is the median of the rounds' own shares, not a share of two medians.
 struct AgainstLimit {
-    double run = 0, limit = 0, share = 0;
+    double runRate = 0, share = 0;
 };
 
 AgainstLimit runAgainstLimit(Harness &h, int rounds)
 {
-    Limit limit;
-    std::vector<double> runs, limits, shares;
+    Limit limit(*h.form.picture1());
+    std::vector<double> runs, shares;
     for (int i = 0; i < rounds; ++i) {
-        runs.push_back(10 * 10000 / h.run(10, 10000));
-        limits.push_back(limit.perSecond(2'000'000));
-        shares.push_back(runs.back() / limits.back());
+        runs.push_back(h.rate(10, 10000));
+        shares.push_back(runs.back() / limit.rate(10, 10000));
     }
-    return {median(runs), median(limits), median(shares)};
+    return {median(runs), median(shares)};
 }
 
-// Clicks Stop at random moments of the largest run, through the event
-// queue as a user's click arrives, and measures until the run has ended.
+// The moment a run is seen to have ended: the end's first change to the
+// window, 終了 enabled again, comes right after the run stops running, and
+// a filter on that one button adds nothing to the run.
+struct EndWatch : QObject {
+    explicit EndWatch(const Form19 &form) : form(form) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !seen && !form.run().running()) {
+            at = Steady::now();
+            seen = true;
+        }
+        return false;
+    }
+    const Form19 &form;
+    Steady::time_point at;
+    bool seen = false;
+};
+
+// Clicks Stop at random moments of the largest run, as a user's click
+// arrives: from another thread, into the event queue, while a slice may be
+// running. Measured from the moment the click is posted to the moment the
+// run is no longer running.
 std::vector<double> stopLatencies(Harness &h, int stops)
 {
     std::mt19937 random(7);
     std::vector<double> latencies;
+    QPushButton *exit = h.form.command(1);
     for (int i = 0; i < stops; ++i) {
         const int delayMs = std::uniform_int_distribution<int>(5, 150)(random);
         std::atomic<Steady::time_point::rep> posted{0};
@@ -213,25 +384,33 @@ std::vector<double> stopLatencies(Harness &h, int stops)
                                       Qt::LeftButton, Qt::NoModifier);
         auto *release = new QMouseEvent(QEvent::MouseButtonRelease, centre, centre, Qt::LeftButton,
                                         Qt::NoButton, Qt::NoModifier);
+        h.click(10000, 10000);
+        EndWatch end(h.form);
+        exit->installEventFilter(&end);
         std::thread user([&, press, release] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             posted = Steady::now().time_since_epoch().count();
             QCoreApplication::postEvent(stop, press);
             QCoreApplication::postEvent(stop, release);
         });
-        h.dialogs.answer(QStringLiteral("10000")).answer(QStringLiteral("10000"));
-        h.form.Command2_Click();
-        const auto ended = Steady::now();
+        h.untilRunEnds();
+        const auto afterPass = Steady::now();
+        exit->removeEventFilter(&end);
+        h.settle();
         user.join();
         const Steady::time_point at{Steady::duration(posted.load())};
-        latencies.push_back(std::chrono::duration<double, std::milli>(ended - at).count());
+        // The pass is the fallback should the end no longer enable 終了.
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>((end.seen ? end.at : afterPass) - at)
+                .count());
     }
     return latencies;
 }
 
-// Paints of the picture a second while a run goes on, over a run of
-// about a second: a shorter one counts mostly the paint its end forces.
-double framesPerSecond(Harness &h)
+// Paints of the picture a second while a run goes on, over a run of about
+// a second at the rate measured: a shorter one counts mostly the paint its
+// end forces.
+double framesPerSecond(Harness &h, double pointsPerSecond)
 {
     struct Counter : QObject {
         int paints = 0;
@@ -241,9 +420,14 @@ double framesPerSecond(Harness &h)
             return false;
         }
     } counter;
+    const int experiments = std::clamp(int(pointsPerSecond / 10000), 1, 10000);
     h.form.picture1()->installEventFilter(&counter);
-    const double seconds = h.run(2000, 10000);
+    const auto start = Steady::now();
+    h.click(experiments, 10000);
+    h.untilRunEnds();
+    const double seconds = secondsSince(start);
     h.form.picture1()->removeEventFilter(&counter);
+    h.settle();
     return counter.paints / seconds;
 }
 
@@ -266,6 +450,78 @@ MemoryRun memoryOfRun(int experiments, int points)
     return result;
 }
 
+// Threads that only spin, so that the bench's thread is preempted as on a
+// loaded machine: one for each core, free to run on any, and where the
+// bench is pinned, as many again on the bench's own CPUs, since the free
+// ones alone would mostly find an idle core elsewhere. A thread starts
+// with its creator's CPUs, so the free ones are widened to all.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        sched_getaffinity(0, sizeof own, &own);
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        pinned_ = CPU_COUNT(&own) < online;
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (long cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
+            CPU_SET(int(cpu), &all);
+        for (int i = 0; i < cores; ++i) {
+            spin();
+            if (pinned_ &&
+                pthread_setaffinity_np(spinners_.back().native_handle(), sizeof all, &all) != 0)
+                widened_ = false;
+        }
+        if (pinned_)
+            for (int i = 0; i < cores; ++i)
+                spin();
+    }
+    ~BusyMachine()
+    {
+        stop_ = true;
+        for (std::thread &spinner : spinners_)
+            spinner.join();
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+
+    int threads() const { return int(spinners_.size()); }
+    bool pinned() const { return pinned_; }
+    bool widened() const { return widened_; }
+
+private:
+    void spin()
+    {
+        spinners_.emplace_back([this] {
+            while (!stop_.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+    bool pinned_ = false;
+    bool widened_ = true;
+};
+
+struct StaleCount {
+    std::int64_t points = 0, sampled = 0, stale = 0;
+};
+
+StaleCount staleSeeds(const DrawingSurface &picture, std::int64_t points, double seconds)
+{
+    Limit limit(picture);
+    SeedAudit audit;
+    StaleCount count;
+    count.points = limit.runFor(points, seconds, 10000, audit);
+    count.sampled = audit.sampled;
+    count.stale = audit.stale;
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -280,7 +536,10 @@ int main(int argc, char *argv[])
 
     if (args.size() == 4 && args[1] == QLatin1String("--memory")) {
         Harness h;
-        const double seconds = h.run(args[2].toInt(), args[3].toInt());
+        const auto start = Steady::now();
+        h.click(args[2].toInt(), args[3].toInt());
+        h.untilRunEnds();
+        const double seconds = secondsSince(start);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("%ld %f\n", usage.ru_maxrss, seconds);
@@ -289,31 +548,51 @@ int main(int argc, char *argv[])
     const bool quick = args.contains(QLatin1String("--quick"));
 
     Harness h;
-    h.run(1, 10000); // warm up: fonts, the figure's stamp
+    h.rate(1, 10000); // warm up: fonts, the figure's stamp
     const AgainstLimit rate10 = runAgainstLimit(h, 9);
-    const double rate1 = pointsPerSecond(h, 1, 10000, 15);
-    const double arithmetic = arithmeticPerSecond();
     const std::vector<double> stops = stopLatencies(h, 20);
-    const double fps = framesPerSecond(h);
+    const double fps = framesPerSecond(h, rate10.runRate);
     const MemoryRun small = memoryOfRun(10, 10000);
+    MemoryRun large;
+    if (!quick)
+        large = memoryOfRun(10000, 10000);
+
+    // Up to 10^8 points or 10 s each, so that the loaded audit, at a
+    // fraction of a core, still ends.
+    const std::int64_t auditPoints = quick ? 10'000'000 : 100'000'000;
+    const double auditSeconds = quick ? 2.0 : 10.0;
+    const StaleCount idle = staleSeeds(*h.form.picture1(), auditPoints, auditSeconds);
+    StaleCount loaded;
+    int spinners = 0;
+    bool pinned = false, widened = true;
+    {
+        const BusyMachine busy;
+        spinners = busy.threads();
+        pinned = busy.pinned();
+        widened = busy.widened();
+        loaded = staleSeeds(*h.form.picture1(), auditPoints, auditSeconds);
+    }
 
     std::printf("| measure | value |\n|---|---|\n");
-    std::printf("| points a second, 10 x 10000 (median of 9) | %.0f |\n", rate10.run);
-    std::printf("| points a second, 1 x 10000 (median of 15) | %.0f |\n", rate1);
-    std::printf("| points a second, the arithmetic alone | %.0f |\n", arithmetic);
-    std::printf("| run / arithmetic alone | %.2f |\n", rate10.run / arithmetic);
-    std::printf("| points a second, the irreducible work alone (the limit, median of 9) | %.0f |\n",
-                rate10.limit);
+    std::printf("| points a second, 10 x 10000 (median of 9) | %.0f |\n", rate10.runRate);
     std::printf("| run / limit (median of 9 rounds, each run then limit) | %.2f |\n", rate10.share);
+    if (!quick)
+        std::printf("| the largest run, 10^8 points (s) | %.1f |\n", large.seconds);
     std::printf("| Stop latency, median of 20 (ms) | %.3f |\n", median(stops));
     std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n",
                 *std::max_element(stops.begin(), stops.end()));
     std::printf("| picture frames painted a second during a run | %.1f |\n", fps);
     std::printf("| peak memory, 10^5 points (KiB) | %.0f |\n", small.peakKiB);
-    if (!quick) {
-        const MemoryRun large = memoryOfRun(10000, 10000);
+    if (!quick)
         std::printf("| peak memory, 10^8 points (KiB) | %.0f |\n", large.peakKiB);
-        std::printf("| the largest run, 10^8 points (s) | %.1f |\n", large.seconds);
-    }
+    std::printf("| stale seeds / sampled points, idle (%lld points) | %lld / %lld |\n",
+                static_cast<long long>(idle.points), static_cast<long long>(idle.stale),
+                static_cast<long long>(idle.sampled));
+    std::printf("| stale seeds / sampled points, %d spinning threads%s (%lld points) | %lld / "
+                "%lld |\n",
+                spinners,
+                pinned ? (widened ? ", half on the bench's CPU" : ", all on the bench's CPU") : "",
+                static_cast<long long>(loaded.points), static_cast<long long>(loaded.stale),
+                static_cast<long long>(loaded.sampled));
     return 0;
 }
