@@ -301,17 +301,19 @@ private:
                                                       Audit &audit)
     {
         int inside = 0;
-        const auto point = [&](int gridX, int gridY) {
-            const bool in = insideCircle(gridX, gridY);
-            inside += in;
-            pen.dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
-        };
-        if constexpr (std::is_same_v<Audit, NoAudit>)
-            generator_.scatter(seed, count, point);
-        else
-            generator_.scatter(seed, count, [&](int gridX, int gridY) {
-                audit.around(seed, [&] { point(gridX, gridY); });
-            });
+        pen.draw([&](auto &&dot) {
+            const auto point = [&](int gridX, int gridY) {
+                const bool in = insideCircle(gridX, gridY);
+                inside += in;
+                dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
+            };
+            if constexpr (std::is_same_v<Audit, NoAudit>)
+                generator_.scatter(seed, count, point);
+            else
+                generator_.scatter(seed, count, [&](int gridX, int gridY) {
+                    audit.around(seed, [&] { point(gridX, gridY); });
+                });
+        });
         pointIndex_ += count;
         inside_ += inside;
     }

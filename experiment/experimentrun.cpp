@@ -175,11 +175,13 @@ bool ExperimentRun::ScatterPoints(double &now, double sliceEnd, bool &firstOfSli
 void ExperimentRun::ScatterBatch(float seed, int count, DotPen &pen)
 {
     int inside = 0;
-    generator_.scatter(seed, count, [&](int gridX, int gridY) {
-        // Without a branch on the outcome, which is as random as the point.
-        const bool in = insideCircle(gridX, gridY);
-        inside += in;
-        pen.dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
+    pen.draw([&](auto &&dot) {
+        generator_.scatter(seed, count, [&](int gridX, int gridY) {
+            // Without a branch on the outcome, which is as random as the point.
+            const bool in = insideCircle(gridX, gridY);
+            inside += in;
+            dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
+        });
     });
     fields_.PointIndex = incrementedBy(fields_.PointIndex, count);
     fields_.InsideCount = incrementedBy(fields_.InsideCount, inside);

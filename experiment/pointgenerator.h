@@ -41,26 +41,30 @@ public:
         void jump(std::uint64_t delta);
 
         // `count` points in a row, each a jump by `delta` and two draws:
-        // the same values as jump() and two draws count times, with the
-        // jump of each point and the step after its second draw folded
-        // into one multiplication and addition, and the state in a
-        // register throughout. point(draw1, draw2) takes each point's two
-        // 32-bit outputs.
+        // the same values as jump() and two draws count times. The state
+        // before each point is worked out from the one before the previous
+        // point in a single multiplication and addition, and both draws'
+        // states from it directly, so the points do not wait on each other
+        // for more than one multiplication. point(draw1, draw2) takes each
+        // point's two 32-bit outputs.
         template <class Point>
         void scatter(std::uint64_t delta, std::int64_t count, Point &&point)
         {
             if (count <= 0)
                 return;
             prepareJump(delta);
+            // first = x M + P, second = first a + c, next x = second a + c.
             const std::uint64_t a = multiplier(), c = increment();
-            const std::uint64_t foldedTimes = a * multiplier_, foldedPlus = c * multiplier_ + plus_;
-            std::uint64_t first = state_ * multiplier_ + plus_, second = 0;
+            const std::uint64_t secondTimes = multiplier_ * a, secondPlus = plus_ * a + c;
+            const std::uint64_t nextTimes = secondTimes * a, nextPlus = secondPlus * a + c;
+            std::uint64_t x = state_;
             for (std::int64_t i = 0; i < count; ++i) {
-                second = first * a + c;
+                const std::uint64_t first = x * multiplier_ + plus_;
+                const std::uint64_t second = x * secondTimes + secondPlus;
+                x = x * nextTimes + nextPlus;
                 point(output(first), output(second));
-                first = second * foldedTimes + foldedPlus;
             }
-            state_ = second * a + c;
+            state_ = x;
         }
 
     private:

@@ -342,19 +342,15 @@ DotPen::~DotPen()
     // under the last one.
     canvas_.touchCount_ = 0;
     if (last_.logical >= 0) {
-        if (singlePixelBlocks_)
-            last_.first = last_.logical;
         canvas_.touches_[0] = last_;
         canvas_.touchCount_ = 1;
     }
     canvas_.position_ = QPointF(lastX_, lastY_);
 }
 
-void DotPen::mendLast()
+void DotPen::mend(Canvas::Touch block)
 {
-    if (singlePixelBlocks_)
-        last_.first = last_.logical;
-    canvas_.touches_[0] = last_;
+    canvas_.touches_[0] = block;
     canvas_.mend(figure_, 0);
 }
 

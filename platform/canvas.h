@@ -305,40 +305,66 @@ public:
     DotPen(const DotPen &) = delete;
     DotPen &operator=(const DotPen &) = delete;
 
-    // A centre at whole units, 0 <= x, y <= the canvas's units.
-    void dot(int x, int y, int paletteColour)
+    // Many dots, as `scatter` hands them over: it calls its argument,
+    // dot(x, y, paletteColour), once for each, with the centre at whole
+    // units, 0 <= x, y <= the canvas's units. What a dot needs is held in
+    // locals meanwhile, so that no pixel store makes the compiler load it
+    // again: a dot costs a bit test, two table look-ups and a store.
+    template <class Scatter>
+    void draw(Scatter &&scatter)
     {
         if (!onePixel_) {
-            slowDot(x, y, paletteColour);
+            scatter([this](int x, int y, int paletteColour) { slowDot(x, y, paletteColour); });
             return;
         }
-        if (last_.logical >= 0 && isBitSet(figure_.drawnAt_, last_.logical))
-            mendLast();
-        lastX_ = x;
-        lastY_ = y;
-        const int px = columnOfUnit_[x], py = rowOfUnit_[y];
-        if (unsigned(px) >= unsigned(logicalWidth_) || unsigned(py) >= unsigned(logicalHeight_)) {
-            last_.logical = -1;
-            return;
-        }
-        const QRgb rgb = paletteRgb(paletteColour);
-        last_.logical = py * logicalWidth_ + px;
-        if (singlePixelBlocks_) {
-            // One device pixel a logical one: the same index.
-            bits_[last_.logical] = rgb;
-            return;
-        }
-        const int left = columnStart_[px], top = rowStart_[py];
-        last_.across = columnStart_[px + 1] - left;
-        last_.down = rowStart_[py + 1] - top;
-        last_.first = top * width_ + left;
-        for (int y = 0, row = last_.first; y < last_.down; ++y, row += width_)
-            for (int x = 0; x < last_.across; ++x)
-                bits_[row + x] = rgb;
+        QRgb *const bits = bits_;
+        const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
+        const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
+        const int *const columnStart = columnStart_, *const rowStart = rowStart_;
+        const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
+        const bool single = singlePixelBlocks_;
+        Canvas::Touch last = last_;
+        int lastX = lastX_, lastY = lastY_;
+        scatter([&](int x, int y, int paletteColour) {
+            if (last.logical >= 0 && (drawnAt[last.logical >> 6] >> (last.logical & 63) & 1))
+                mend(last);
+            lastX = x;
+            lastY = y;
+            const int px = columns[x], py = rows[y];
+            if (unsigned(px) >= unsigned(logicalWidth) || unsigned(py) >= unsigned(logicalHeight)) {
+                last.logical = -1;
+                return;
+            }
+            const QRgb rgb = paletteRgb(paletteColour);
+            last.logical = py * logicalWidth + px;
+            if (single) {
+                // One device pixel a logical one: the same index.
+                last.first = last.logical;
+                bits[last.logical] = rgb;
+                return;
+            }
+            const int left = columnStart[px], top = rowStart[py];
+            last.across = columnStart[px + 1] - left;
+            last.down = rowStart[py + 1] - top;
+            last.first = top * width + left;
+            for (int row = 0, index = last.first; row < last.down; ++row, index += width)
+                for (int column = 0; column < last.across; ++column)
+                    bits[index + column] = rgb;
+        });
+        last_ = last;
+        lastX_ = lastX;
+        lastY_ = lastY;
+    }
+
+    // One dot.
+    void dot(int x, int y, int paletteColour)
+    {
+        draw([&](auto &&dot) { dot(x, y, paletteColour); });
     }
 
 private:
-    void mendLast();
+    // Mends the figure under `block`, a dot's.
+    void mend(Canvas::Touch block);
     void slowDot(int x, int y, int paletteColour);
 
     Canvas &canvas_;
@@ -352,7 +378,7 @@ private:
     const std::int16_t *const columnOfUnit_, *const rowOfUnit_;
     const int *const columnStart_, *const rowStart_;
     // The last dot's block, as the canvas lists what it touched; logical
-    // -1 for none. At 1x a block is its one pixel, at the logical index.
+    // -1 for none.
     Canvas::Touch last_{-1, 0, 1, 1};
     int lastX_ = 0, lastY_ = 0;
 };
