@@ -20,7 +20,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace quorvex {
@@ -97,6 +100,54 @@ private:
     void *library_;
 };
 
+using Clock = std::chrono::steady_clock;
+
+Clock::rep ticks(Clock::time_point moment)
+{
+    return moment.time_since_epoch().count();
+}
+
+// What SDL's audio thread and the player's thread tell each other, as
+// steady-clock ticks. The audio thread writes them inside the mixer's
+// callbacks; the player's thread writes the cue's only while the channel is
+// idle, before its effect is registered under the mixer's lock.
+struct MixTimes {
+    // When the mixer last asked for samples: it stops asking when the
+    // server stops taking them.
+    std::atomic<Clock::rep> lastMixed{0};
+    // By when the sounding cue's next samples must be mixed to be on time,
+    // and whether some were not, which silences the rest of the cue.
+    std::atomic<Clock::rep> cueDue{0};
+    std::atomic<bool> cueLate{false};
+};
+
+constexpr Clock::rep kLateTicks =
+    std::chrono::duration_cast<Clock::duration>(SdlCuePlayer::kLateCueLimit).count();
+
+// Called by SDL_mixer after every mixing pass, on SDL's audio thread.
+void SDLCALL noteMixing(void *times, Uint8 *, int)
+{
+    static_cast<MixTimes *>(times)->lastMixed = ticks(Clock::now());
+}
+
+// The effect on the cue's channel, run on SDL's audio thread for each block
+// of the cue before it is mixed. A server that stopped answering holds that
+// thread, and the block comes only when it answers again: from the first
+// late block on, the cue is silence, so that it is not heard long after its
+// button, nor its rest long after its start. The device is opened as signed
+// 16-bit, whose silence is zero.
+void SDLCALL keepCueOnTime(int, void *block, int length, void *data)
+{
+    MixTimes &times = *static_cast<MixTimes *>(data);
+    const Clock::rep now = ticks(Clock::now());
+    if (times.cueLate || now > times.cueDue) {
+        times.cueLate = true;
+        std::memset(block, 0, std::size_t(length));
+        return;
+    }
+    times.cueDue = now + kLateTicks;
+}
+
 } // namespace
 
 class SdlCuePlayer::Worker {
@@ -118,19 +169,29 @@ struct SdlCuePlayer::Shared {
 
     std::atomic<State> state{State::Opening};
 
+    struct Request {
+        QString cue;
+        Clock::time_point askedAt;
+    };
+
     // Guarded by mutex. The thread holds it only to take a request or to
     // report, never while it calls into SDL, so play() cannot wait on SDL.
     std::mutex mutex;
     std::condition_variable changed;
-    QString pending;
-    bool hasPending = false;
+    std::optional<Request> pending;
     bool busy = false;
     bool quit = false;
     bool finished = false;
 
     // The player's thread only. nullptr records a cue that could not be
-    // found or decoded, so it is not looked for again.
+    // found or decoded, so it is not looked for again while the device is
+    // open.
     QHash<QString, Mix_Chunk *> chunks;
+    bool deviceOpen = false;
+    Clock::time_point lastAttempt;
+
+    // Shared with SDL's audio thread while the device is open.
+    MixTimes times;
 
     Mix_Chunk *chunkFor(const QString &fileName)
     {
@@ -157,6 +218,17 @@ struct SdlCuePlayer::Shared {
         }
         changed.notify_all();
     }
+
+    // Opens the device and decodes the cues; false when there is no device.
+    bool open();
+    void close();
+    // Whether the open device no longer plays: SDL has seen its server go,
+    // or the mixer has not been asked for samples for longer than a cue may
+    // wait, as when the server stopped answering. Either way a cue started
+    // on it would not be heard in time.
+    bool deviceLost();
+    void handle(const Request &request);
+    void start(const Request &request);
 };
 
 namespace {
@@ -190,6 +262,7 @@ void closeDevice(QHash<QString, Mix_Chunk *> &chunks)
     // Chunks may only be freed while no channel reads them, and before the
     // mixer that converted them goes away; SDL itself goes last.
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (Mix_Chunk *chunk : std::as_const(chunks)) {
         if (chunk)
             Mix_FreeChunk(chunk);
@@ -199,7 +272,91 @@ void closeDevice(QHash<QString, Mix_Chunk *> &chunks)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool tooLate(Clock::time_point askedAt)
+{
+    return Clock::now() - askedAt > SdlCuePlayer::kLateCueLimit;
+}
+
 } // namespace
+
+bool SdlCuePlayer::Shared::open()
+{
+    lastAttempt = Clock::now();
+    if (!openDevice(driver))
+        return false;
+    deviceOpen = true;
+    times.lastMixed = ticks(Clock::now());
+    Mix_SetPostMix(noteMixing, &times);
+    for (const QString &cue : std::as_const(cues)) {
+        if (quitting())
+            break;
+        chunkFor(cue);
+    }
+    return true;
+}
+
+void SdlCuePlayer::Shared::close()
+{
+    closeDevice(chunks);
+    deviceOpen = false;
+}
+
+bool SdlCuePlayer::Shared::deviceLost()
+{
+    // SDL's PulseAudio driver reports a stream that failed, as when its
+    // server died, as a removed device. Nothing else in the program reads
+    // SDL's events, so the player takes the audio ones itself.
+    bool removed = false;
+    SDL_Event events[8];
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, int(std::size(events)), SDL_GETEVENT,
+                                   SDL_AUDIODEVICEREMOVED, SDL_AUDIODEVICEREMOVED)) > 0) {
+        for (int i = 0; i < count; ++i)
+            removed = removed || !events[i].adevice.iscapture;
+    }
+    SDL_FlushEvent(SDL_AUDIODEVICEADDED);
+    const bool stalled = ticks(Clock::now()) - times.lastMixed > kLateTicks;
+    if (removed || stalled)
+        qCDebug(lcSound) << "audio device lost:" << (removed ? "removed" : "stalled");
+    return removed || stalled;
+}
+
+void SdlCuePlayer::Shared::handle(const Request &request)
+{
+    if (deviceOpen && deviceLost()) {
+        report(State::Silent);
+        // On a server that stopped answering this waits until it answers
+        // again or dies.
+        close();
+    }
+    if (tooLate(request.askedAt))
+        return;
+    if (!deviceOpen) {
+        if (Clock::now() - lastAttempt < kReopenInterval)
+            return;
+        report(State::Opening);
+        const bool opened = open();
+        report(opened ? State::Ready : State::Silent);
+        if (!opened || tooLate(request.askedAt))
+            return;
+    }
+    start(request);
+}
+
+void SdlCuePlayer::Shared::start(const Request &request)
+{
+    Mix_HaltChannel(kChannel);
+    Mix_Chunk *chunk = chunkFor(request.cue);
+    if (!chunk)
+        return;
+    // SDL_mixer drops a channel's effects when its cue ends; a start that
+    // failed would leave one behind.
+    Mix_UnregisterAllEffects(kChannel);
+    times.cueLate = false;
+    times.cueDue = ticks(request.askedAt) + kLateTicks;
+    Mix_RegisterEffect(kChannel, keepCueOnTime, nullptr, &times);
+    Mix_PlayChannel(kChannel, chunk, 0);
+}
 
 void SdlCuePlayer::Worker::run(const std::shared_ptr<Shared> &shared)
 {
@@ -213,35 +370,26 @@ void SdlCuePlayer::Worker::run(const std::shared_ptr<Shared> &shared)
 
 SdlCuePlayer::State SdlCuePlayer::Worker::serve(Shared &s)
 {
-    if (!openDevice(s.driver))
-        return State::Silent;
-    for (const QString &cue : std::as_const(s.cues)) {
-        if (s.quitting())
-            break;
-        s.chunkFor(cue);
-    }
-    s.report(State::Ready);
+    s.report(s.open() ? State::Ready : State::Silent);
     for (;;) {
-        QString cue;
+        Shared::Request request;
         {
             std::unique_lock lock(s.mutex);
-            s.changed.wait(lock, [&s] { return s.quit || s.hasPending; });
+            s.changed.wait(lock, [&s] { return s.quit || s.pending; });
             if (s.quit)
                 break;
-            cue = std::exchange(s.pending, QString());
-            s.hasPending = false;
+            request = *std::exchange(s.pending, std::nullopt);
             s.busy = true;
         }
-        Mix_HaltChannel(kChannel);
-        if (Mix_Chunk *chunk = s.chunkFor(cue))
-            Mix_PlayChannel(kChannel, chunk, 0);
+        s.handle(request);
         {
             const std::lock_guard lock(s.mutex);
             s.busy = false;
         }
         s.changed.notify_all();
     }
-    closeDevice(s.chunks);
+    if (s.deviceOpen)
+        s.close();
     return State::Closed;
 }
 
@@ -261,13 +409,13 @@ SdlCuePlayer::~SdlCuePlayer()
 
 void SdlCuePlayer::play(const QString &fileName)
 {
-    if (shared_->state != State::Ready)
-        return;
+    const Clock::time_point askedAt = Clock::now();
     {
         const std::lock_guard lock(shared_->mutex);
+        if (shared_->quit)
+            return;
         // A cue not yet started is replaced: it would be cut off at once.
-        shared_->pending = fileName;
-        shared_->hasPending = true;
+        shared_->pending = Shared::Request{fileName, askedAt};
     }
     shared_->changed.notify_one();
 }
@@ -281,8 +429,8 @@ bool SdlCuePlayer::waitUntilSettled(std::chrono::milliseconds timeout)
 {
     Shared &s = *shared_;
     std::unique_lock lock(s.mutex);
-    return s.changed.wait_for(
-        lock, timeout, [&s] { return s.state != State::Opening && !s.hasPending && !s.busy; });
+    return s.changed.wait_for(lock, timeout,
+                              [&s] { return s.state != State::Opening && !s.pending && !s.busy; });
 }
 
 bool SdlCuePlayer::shutDown(std::chrono::milliseconds grace)

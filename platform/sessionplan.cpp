@@ -26,6 +26,15 @@ bool isReadableFile(const QByteArray &path)
            access(path.constData(), R_OK) == 0;
 }
 
+// A folder of this user's: where the user's own sound server may yet make
+// its socket.
+bool isOwnFolder(const QByteArray &path)
+{
+    struct stat info = {};
+    return path.startsWith('/') && stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid();
+}
+
 // What Qt asks of a runtime folder before it uses it without complaint.
 bool isPrivateFolder(const QByteArray &path)
 {
@@ -82,24 +91,30 @@ SessionPlan planSession(const EnvironmentLookup &environment)
         !(!runtime.isEmpty() && isSocket(runtime + "/bus")))
         plan.sessionBusAddress = "disabled:";
 
-    bool pulseReachable = !environment("PULSE_SERVER").isEmpty();
-    if (!pulseReachable) {
-        for (const QByteArray &socket :
-             {runtime.isEmpty() ? QByteArray() : runtime + "/pulse/native",
-              QByteArray("/run/pulse/native")}) {
+    bool pulseNamed = !environment("PULSE_SERVER").isEmpty();
+    const QByteArray sessionSocket = runtime.isEmpty() ? QByteArray() : runtime + "/pulse/native";
+    if (!pulseNamed) {
+        for (const QByteArray &socket : {sessionSocket, QByteArray("/run/pulse/native")}) {
             if (isSocket(socket)) {
                 plan.pulseServer = "unix:" + socket;
-                pulseReachable = true;
+                pulseNamed = true;
                 break;
             }
         }
     }
-    if (pulseReachable && environment("PULSE_COOKIE").isNull() && !pulseCookieExists(environment))
+    // At a desktop login the sound server may come up after the program:
+    // its socket is then named where it will be, so that the player finds
+    // the server once it is there, and libpulse still looks nowhere else.
+    if (!pulseNamed && isOwnFolder(runtime)) {
+        plan.pulseServer = "unix:" + sessionSocket;
+        pulseNamed = true;
+    }
+    if (pulseNamed && environment("PULSE_COOKIE").isNull() && !pulseCookieExists(environment))
         plan.pulseCookie = "/dev/zero";
 
     if (!environment("SDL_AUDIODRIVER").isEmpty()) {
         plan.soundAvailable = true;
-    } else if (pulseReachable) {
+    } else if (pulseNamed) {
         // Only this driver: SDL would otherwise go on to ALSA, whose default
         // device on a desktop is the same server again, through libpulse
         // without the settings above.

@@ -36,7 +36,10 @@ struct SessionPlan {
     // Cues go only to a server that speaks the PulseAudio protocol
     // (PulseAudio itself, or PipeWire's pipewire-pulse), found by its socket
     // up front; pointing libpulse at it keeps libpulse from searching, making
-    // folders or spawning a server. Empty when the user set PULSE_SERVER.
+    // folders or spawning a server. Where no socket is there yet but the
+    // runtime folder is, the socket a desktop's server makes in it, for a
+    // server that starts after the program. Empty when the user set
+    // PULSE_SERVER.
     QByteArray pulseServer;
 
     // What to set PULSE_COOKIE to; empty to leave it alone. libpulse creates
@@ -50,7 +53,8 @@ struct SessionPlan {
     // SDL_AUDIODRIVER, which then holds as it is.
     QByteArray audioDriver;
 
-    // False when no sound server was found: the program stays silent.
+    // False when no sound server was found and none can come (no runtime
+    // folder for its socket): the program stays silent.
     bool soundAvailable = false;
 };
 

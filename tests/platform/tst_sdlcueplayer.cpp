@@ -360,6 +360,8 @@ public:
             if (word == "env" && rest.contains('='))
                 environment_.append(
                     {rest.left(rest.indexOf('=')), rest.mid(rest.indexOf('=') + 1)});
+            else if (word == "socket")
+                socket_ = QString::fromLocal8Bit(rest);
             else if (word == "unavailable" || word == "failed")
                 return QString::fromLocal8Bit(line);
         }
@@ -369,8 +371,11 @@ public:
     bool freeze() { return command("freeze"); }
     bool thaw() { return command("thaw"); }
     bool kill() { return harness_.state() == QProcess::Running && command("kill"); }
+    // A fresh server on the same socket, the old one killed.
+    bool restart() { return command("restart"); }
 
     QList<std::pair<QByteArray, QByteArray>> clientEnvironment() const { return environment_; }
+    QString socket() const { return socket_; }
 
     QString log() const
     {
@@ -401,7 +406,19 @@ private:
     QString folder_;
     QProcess harness_;
     QList<std::pair<QByteArray, QByteArray>> environment_;
+    QString socket_;
 };
+
+// How many clients are connected to the Unix socket at path: the listening
+// socket and the server's end of each connection bear its path.
+int connectionsTo(const QString &path)
+{
+    const QByteArray ending = ' ' + QFile::encodeName(path);
+    int lines = 0;
+    for (const QByteArray &line : readAll("/proc/net/unix").split('\n'))
+        lines += line.endsWith(ending) ? 1 : 0;
+    return qMax(0, lines - 1);
+}
 
 // Opens the mixer the same way the player does, for decoding without one.
 class MixerSession {
@@ -453,6 +470,8 @@ private slots:
     void soundServerLostMidSession();
     void frozenServerHoldsOnlyThePlayersThread_data();
     void frozenServerHoldsOnlyThePlayersThread();
+    void soundComesBackWithItsServer_data();
+    void soundComesBackWithItsServer();
 };
 
 void TestSdlCuePlayer::initTestCase()
@@ -829,8 +848,9 @@ void TestSdlCuePlayer::soundServerLostMidSession()
 
     TerminalOutput output;
     QVERIFY(output.isCapturing());
+    // The driver is named: the test's environment asks for SDL's dummy one.
     std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir},
-                                       QStringList{"pinpon.wav"});
+                                       QStringList{"pinpon.wav"}, "pulseaudio");
     SETTLE(*player);
     QVERIFY2(player->state() == SdlCuePlayer::State::Ready, qPrintable(server.log()));
     player->play("pinpon.wav");
@@ -843,27 +863,10 @@ void TestSdlCuePlayer::soundServerLostMidSession()
     // Whatever happens below, the player must not be closed while the
     // server is stopped, nor the server outlive the test.
     const auto noServer = qScopeGuard([&server] { server.kill(); });
-    if (signalNumber == SIGKILL) {
-        // SDL reports PulseAudio's end as a removed device; of
-        // pipewire-pulse's it reported nothing within 5 s here. Either way
-        // the player must carry on.
-        bool removed = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!removed && waited.elapsed() < 5000) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-                if (event.type == SDL_AUDIODEVICEREMOVED && !event.adevice.iscapture)
-                    removed = true;
-            }
-            QTest::qSleep(10);
-        }
-        qInfo("SDL %s that the server was gone", removed ? "learnt" : "did not learn");
-    } else {
-        // Long enough for SDL's buffers to run dry, so that its audio thread
-        // waits on the server.
-        QTest::qSleep(300);
-    }
+    // Long enough for SDL to see the stream fail, or for its buffers to run
+    // dry and the mixer to be asked for nothing for longer than a cue may
+    // wait. The player is not told: it finds out at the next cue.
+    QTest::qSleep(int(SdlCuePlayer::kLateCueLimit.count()) + 300);
 
     // A cue already decoded, one decoded now, one that is not there.
     const char *cues[] = {"pinpon.wav", "logoff.wav", "pinpon.wav", "nosuch.wav", "logoff.wav"};
@@ -875,8 +878,11 @@ void TestSdlCuePlayer::soundServerLostMidSession()
         took.append(timer.nsecsElapsed());
         QTest::qSleep(50);
     }
-    // A server that stopped answering would also hold up closing the
-    // device, which is not what is measured here.
+    // Either way the device no longer works: the player has given it up.
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), SdlCuePlayer::State::Silent,
+                              int(kSettleBound.count()));
+    // A server that stopped answering holds up closing the device, which
+    // is not what is measured here.
     server.kill();
     QElapsedTimer timer;
     timer.start();
@@ -936,6 +942,9 @@ void TestSdlCuePlayer::frozenServerHoldsOnlyThePlayersThread()
     QCOMPARE(whileFrozen, SdlCuePlayer::State::Opening);
 
     if (thaw) {
+        // The server answers only once the cue asked for could no longer
+        // start in time.
+        QTest::qSleep(int(SdlCuePlayer::kLateCueLimit.count()) + 200);
         QVERIFY(server.thaw());
         SETTLE(player);
         QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
@@ -962,6 +971,76 @@ void TestSdlCuePlayer::frozenServerHoldsOnlyThePlayersThread()
                                  kSettleBound.count());
     }
     QCOMPARE(SDL_WasInit(SDL_INIT_AUDIO), Uint32(0));
+    const QStringList printed = output.finish();
+    QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
+}
+
+void TestSdlCuePlayer::soundComesBackWithItsServer_data()
+{
+    // Whether the server is there when the player starts: if so it is
+    // killed and a fresh one started on its socket; if not it starts later.
+    QTest::addColumn<bool>("serverAtFirst");
+    QTest::newRow("server restarted") << true;
+    QTest::newRow("server started after the player") << false;
+}
+
+void TestSdlCuePlayer::soundComesBackWithItsServer()
+{
+    QFETCH(bool, serverAtFirst);
+
+    // Short, for the 108 bytes a socket's path may take.
+    QTemporaryDir scratch(QDir::tempPath() + "/qcb-XXXXXX");
+    QVERIFY(scratch.isValid());
+    PrivateSoundServer server(scratch.path());
+    const auto noServer = qScopeGuard([&server] { server.kill(); });
+    // Where the player is told its server is: a link to the server's socket,
+    // made once the server is there, as a server makes its socket.
+    const QString socket = scratch.filePath("native");
+    const auto startServer = [&]() -> QString {
+        const QString failure = server.start();
+        if (!failure.isEmpty())
+            return failure;
+        return QFile::link(server.socket(), socket) ? QString() : "cannot link " + socket;
+    };
+    if (serverAtFirst) {
+        const QString failure = startServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QVERIFY(writeClientConf(scratch.path()));
+    const EnvironmentOverride override(pulseClientEnvironment(scratch.path(), socket));
+
+    TerminalOutput output;
+    QVERIFY(output.isCapturing());
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir},
+                                       QStringList{"pinpon.wav"});
+    SETTLE(*player);
+    // The device was tried by now, and is tried again for a cue after this.
+    QElapsedTimer sinceTried;
+    sinceTried.start();
+    if (serverAtFirst) {
+        QVERIFY2(player->state() == SdlCuePlayer::State::Ready, qPrintable(server.log()));
+        player->play("pinpon.wav");
+        SETTLE(*player);
+        QVERIFY(channelPlaying());
+        QVERIFY(server.restart());
+    } else {
+        QCOMPARE(player->state(), SdlCuePlayer::State::Silent);
+        const QString failure = startServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    // The harness's own probe of the new socket may take a moment to go.
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(server.socket()), 0, int(kSettleBound.count()));
+
+    QTest::qSleep(
+        int(qMax<qint64>(0, SdlCuePlayer::kReopenInterval.count() + 100 - sinceTried.elapsed())));
+    player->play("pinpon.wav");
+    SETTLE(*player);
+    QCOMPARE(player->state(), SdlCuePlayer::State::Ready);
+    QVERIFY(channelPlaying());
+    // On the server that is there now.
+    QVERIFY(connectionsTo(server.socket()) > 0);
+    QVERIFY(player->shutDown(kSettleBound));
+    player.reset();
     const QStringList printed = output.finish();
     QVERIFY2(printed.size() <= 1, qPrintable(printed.join('\n')));
 }

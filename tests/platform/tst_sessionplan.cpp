@@ -63,7 +63,7 @@ void TestSessionPlan::planFollowsTheSession_data()
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<bool>("runtimeUsable");
     QTest::addColumn<QByteArray>("busAddress");
-    // "found" for the socket in the runtime folder, else the value.
+    // "found" for the socket's place in the runtime folder, else the value.
     QTest::addColumn<QByteArray>("pulseServer");
     QTest::addColumn<QByteArray>("pulseCookie");
     QTest::addColumn<QByteArray>("driver");
@@ -86,10 +86,15 @@ void TestSessionPlan::planFollowsTheSession_data()
     QTest::newRow("no session bus")
         << "private" << QStringList{"pulse", "cookie"} << QStringList{}
         << true << QByteArray("disabled:") << QByteArray("found") << none << QByteArray("pulseaudio") << true;
-    // libpulse would make its folder and might spawn a server: silence.
-    QTest::newRow("no sound server")
+    // A desktop's server may come up after the program: its socket is
+    // named where it will be, and libpulse looks nowhere else.
+    QTest::newRow("no sound server yet")
         << "private" << QStringList{"bus"} << QStringList{}
-        << true << none << none << none << none << false;
+        << true << none << QByteArray("found") << QByteArray("/dev/zero") << QByteArray("pulseaudio") << true;
+    QTest::newRow("no sound server yet, runtime folder open to others")
+        << "open" << QStringList{"bus", "cookie"} << QStringList{}
+        << false << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
+    // libpulse would make its folder and might spawn a server: silence.
     QTest::newRow("no runtime folder")
         << "unset" << QStringList{"cookie"} << QStringList{}
         << false << QByteArray("disabled:") << none << none << none << false;
@@ -108,7 +113,7 @@ void TestSessionPlan::planFollowsTheSession_data()
         << true << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
     QTest::newRow("driver chosen by the user")
         << "private" << QStringList{"bus"} << QStringList{"SDL_AUDIODRIVER=dummy"}
-        << true << none << none << none << none << true;
+        << true << none << QByteArray("found") << QByteArray("/dev/zero") << none << true;
     // clang-format on
 }
 

@@ -13,7 +13,9 @@ all; frozen in the middle of a session, once a cue has been heard, the
 program must carry on. Either way the program stays usable (閉じる, then
 実験 with the default answers, and the run ends), and 終了 answered Yes, or
 the window system's close of either window, ends the process within
-END_BOUND_S, with exit status 0.
+END_BOUND_S, with exit status 0. Where the server wakes again (SIGCONT)
+after a run's cues were asked for while it slept, none of them may sound
+late, and the next 実験's cue must be heard.
 
 Exits 0 on success, 1 on a fault, 77 (skipped) only when Xvfb cannot run
 at all or the kind asked for is not installed while another kind is. With
@@ -59,8 +61,15 @@ SOUND_DEADLINE_S = 2
 RUN_DRY_S = 0.3
 SOUND_LEVEL = 300
 POLL_S = 0.01
+# Over the half second within which a cue must start, or be dropped.
+OVERDUE_S = 1.0
+# How long the sink is listened to once the server wakes: a cue kept for
+# it would come at once (about 50 ms here), and this is far more.
+WAKE_LISTEN_S = 1.5
+# The sink is taken as quiet, a cue over, when this much of it was.
+QUIET_S = 0.3
 
-BEFORE_START, AFTER_A_CUE = "before start", "after a cue"
+BEFORE_START, AFTER_A_CUE, WAKES = "before start", "after a cue", "after a cue, then wakes"
 EXIT_AND_YES, CLOSE_MAIN, CLOSE_HELP = "終了 and Yes", "close of the main window", "close of the help window"
 
 # (name, when the server is frozen, how the program is ended)
@@ -70,6 +79,7 @@ CASES = [
     ("frozen before start, the window system closes the help window", BEFORE_START, CLOSE_HELP),
     ("frozen after a cue, 終了 and Yes", AFTER_A_CUE, EXIT_AND_YES),
     ("frozen after a cue, the window system closes the main window", AFTER_A_CUE, CLOSE_MAIN),
+    ("frozen after a cue, wakes, 終了 and Yes", WAKES, EXIT_AND_YES),
 ]
 
 
@@ -112,6 +122,28 @@ class Session(x11session.Session):
             raise self.fault("the run ended with the main window as it was before 実験")
         print("   %s: the run ended %.1f s after the answers" % (self.name, time.monotonic() - started))
 
+    def wait_quiet(self):
+        """Until the last QUIET_S of the sink were silence: a cue has ended."""
+        quiet = int(QUIET_S * soundserver.RATE)
+
+        def ended():
+            samples, _ = self.server.recording()
+            return len(samples) >= quiet and all(abs(v) <= SOUND_LEVEL for v in samples[-quiet:])
+        self.wait_for("expected the sink to fall quiet after the cues", ended, WINDOW_DEADLINE_S)
+
+    def listen_after_wake(self, main, idle, samples_before):
+        """What the sink has from the wake on must be silence for
+        WAKE_LISTEN_S, and the next 実験's cue must be heard."""
+        woke = time.monotonic()
+        time.sleep(WAKE_LISTEN_S)
+        late = self.server.first_sound(samples_before, SOUND_LEVEL)
+        if late is not None:
+            raise self.fault("a cue asked for while the server was frozen sounded %.0f ms after "
+                             "it woke" % ((late[1] - woke) * 1000))
+        print("   %s: nothing sounded in the %.1f s after the server woke"
+              % (self.name, WAKE_LISTEN_S))
+        self.run(main, idle, heard_after=len(self.server.recording()[0]))
+
     def end(self, how, window):
         """Ends the program as `how` says; returns the seconds from the
         user's last action to the end of the process."""
@@ -133,7 +165,8 @@ class Session(x11session.Session):
 
 
 def run_case(name, frozen, how, kind, program_path, display, screen, work):
-    server = soundserver.SoundServer(os.path.join(work, "server"), kind, record=frozen == AFTER_A_CUE)
+    server = soundserver.SoundServer(os.path.join(work, "server"), kind,
+                                     record=frozen != BEFORE_START)
     log_path = os.path.join(work, "program.log")
     program = None
     passed = False
@@ -161,17 +194,30 @@ def run_case(name, frozen, how, kind, program_path, display, screen, work):
             main = s.wait_for_top(MAIN_TITLE)
             time.sleep(0.5)  # fully drawn before its idle look is taken
             idle = s.buttons(main)
-            if frozen == AFTER_A_CUE:
+            if frozen != BEFORE_START:
                 s.run(main, idle, heard_after=len(server.recording()[0]))
+                if frozen == WAKES:
+                    s.wait_quiet()
                 server.freeze()
                 time.sleep(RUN_DRY_S)
             s.run(main, idle)
+            if frozen == WAKES:
+                # The cues of the run above were asked for while the mixer
+                # could still be waiting for the server; these once it has
+                # been still for longer than a cue may wait.
+                time.sleep(OVERDUE_S)
+                s.run(main, idle)
+                # Every cue asked for is by now later than it may start.
+                time.sleep(OVERDUE_S)
+                before = len(server.recording()[0])
+                server.thaw()
+                s.listen_after_wake(main, idle, before)
             last = main
 
         # Otherwise the program would not have waited on anything.
         if server.connections() < 1:
             raise s.fault("the program never connected to the sound server")
-        if not server.is_frozen():
+        if frozen != WAKES and not server.is_frozen():
             raise s.fault("the sound server is not frozen any more")
         took = s.end(how, last)
         print("   %s: the process ended %.0f ms after the %s" % (name, took * 1000, how))

@@ -14,8 +14,9 @@ As a module:
     server = SoundServer(folder, kind=None, record=False)
     server.start()       # raises Unavailable when the kind is not installed
     env.update(server.client_environment())
-    server.freeze(); server.thaw(); server.kill()
+    server.freeze(); server.thaw(); server.kill(); server.restart()
     server.recording()   # with record=True
+    server.first_sound(after, level)
     server.stop()        # returns what was left behind (nothing, normally)
 
 As a command line, for tests that are not written in Python:
@@ -35,8 +36,10 @@ of an earlier server) and prints one fact a line, each a keyword, a space and a 
 
 It then reads commands from stdin, one a line, and answers each with
 "done COMMAND" once it is carried out: `freeze` (SIGSTOP to the `freeze`
-processes, so that a client waits on the server), `thaw` (SIGCONT) and
-`kill` (SIGKILL to them, as a crashed server). When stdin closes or on
+processes, so that a client waits on the server), `thaw` (SIGCONT),
+`kill` (SIGKILL to them, as a crashed server) and `restart` (a kill, then
+a fresh server on the same socket, ready once it answers; the processes
+to freeze are then new ones). When stdin closes or on
 SIGTERM it stops the server, prints "stopped" and exits 0; had anything
 outlived the server, it prints "leftover PID NAME STATE" for each and
 exits 1. Instead of the facts it prints "unavailable REASON" and exits 77
@@ -190,9 +193,14 @@ class SoundServer:
         self.client_conf = os.path.join(self.folder, "client.conf")
         self.record = record
         self.processes = []  # (name, Popen), in the order started
-        self.socket = None
+        # Where the PulseAudio-protocol socket will be, known before the
+        # server starts so that a client can be pointed at it beforehand.
+        self.socket = (os.path.join(self.runtime, "pulse", "native") if self.kind == "pipewire"
+                       else os.path.join(self.folder, "native"))
         self.started_s = None
         self._group = None
+        self._groups = set()  # every process group the server's processes were started in
+        self._env = None  # what the socket's server was started with, for a restart
         self._fd = None
         self._chunks = []  # (arrival time, bytes)
         self._lock = threading.Lock()
@@ -243,7 +251,8 @@ class SoundServer:
 
     def _spawn(self, name, argv, env, **kwargs):
         log_path = os.path.join(self.folder, name + ".log")
-        self._logs.append((name, log_path))
+        if (name, log_path) not in self._logs:  # a restarted process goes on in its log
+            self._logs.append((name, log_path))
         with open(log_path, "ab") as log:
             try:
                 process = subprocess.Popen(
@@ -257,6 +266,7 @@ class SoundServer:
                 raise Fault("%s did not start: %s" % (name, e))
         if self._group is None:
             self._group = process.pid
+            self._groups.add(process.pid)
         self.processes.append((name, process))
         return process
 
@@ -273,11 +283,15 @@ class SoundServer:
         raise Fault("no %s within %d s:\n%s" % (what, START_DEADLINE_S, self.log()))
 
     def _start_pulseaudio(self):
-        self.socket = os.path.join(self.folder, "native")
         env = self._environment()
         # Its D-Bus support would otherwise autolaunch a session bus where
         # there is a display, and leave that running.
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.folder, "no-bus")
+        self._env = env
+        self._start_pulseaudio_daemon()
+
+    def _start_pulseaudio_daemon(self):
+        env = self._env
         # -n: none of the machine's configuration, only the modules named
         # here; so no device of the machine and no idle suspend.
         self._spawn("pulseaudio", [
@@ -359,12 +373,16 @@ wireplumber.profiles = {
         if not address:
             raise Fault("dbus-daemon gave no address:\n%s" % self.log())
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus_socket
+        self._env = env
         self._spawn("pipewire", [shutil.which("pipewire")], env)
         core = os.path.join(self.runtime, "pipewire-0")
         self._wait_until("PipeWire socket", lambda: _accepts(core))
         self._spawn("wireplumber", [shutil.which("wireplumber")], env)
+        self._start_pipewire_pulse()
+
+    def _start_pipewire_pulse(self):
+        env = self._env
         self._spawn("pipewire-pulse", [shutil.which("pipewire-pulse")], env)
-        self.socket = os.path.join(self.runtime, "pulse", "native")
         self._wait_until("PulseAudio socket of pipewire-pulse", lambda: _accepts(self.socket))
         # A stream is heard only once the session manager has linked it to
         # the sink; it has its policy in place when it has chosen the sink
@@ -447,6 +465,26 @@ wireplumber.profiles = {
                 process.kill()
                 process.wait()
 
+    def restart(self):
+        """The socket's server dies at once, if it has not already, and a
+        fresh one serves the same socket, as after a crash that the session
+        recovers from or `systemctl --user restart`. Returns once the new
+        one answers. Frozen or not before, the new one answers; the
+        recording goes on from the new sink."""
+        self.kill()
+        self.processes = [(n, p) for n, p in self.processes if p.poll() is None]
+        # A group ends with its last process, and a new process cannot join
+        # it then: PulseAudio is a group of one.
+        if not any(_proc_stat(p.pid) is not None and _proc_stat(p.pid)[3] == self._group
+                   for _, p in self.processes):
+            self._group = None
+        begun = time.monotonic()
+        if self.kind == "pipewire":
+            self._start_pipewire_pulse()
+        else:
+            self._start_pulseaudio_daemon()
+        return time.monotonic() - begun
+
     # -- the recording ---------------------------------------------------
 
     def _read(self):
@@ -483,6 +521,16 @@ wireplumber.profiles = {
             starts.append((arrival, received // frame))
             received += len(chunk)
         return samples[0::CHANNELS], starts
+
+    def first_sound(self, after, level):
+        """(index, arrival time) of the first sample from index `after` on
+        whose size is over `level`, or None while there is none: when a
+        sound reached the sink, as the recording's clock has it."""
+        samples, starts = self.recording()
+        for i in range(after, len(samples)):
+            if abs(samples[i]) > level:
+                return i, next(arrival for arrival, first in reversed(starts) if first <= i)
+        return None
 
     def samples_by(self, moment):
         """How many samples of a channel had arrived by monotonic time `moment`."""
@@ -523,7 +571,7 @@ wireplumber.profiles = {
         return leftovers
 
     def _leftovers(self):
-        if self._group is None:
+        if not self._groups:
             return []
         mine = {p.pid for _, p in self.processes}
         found = []
@@ -534,7 +582,7 @@ wireplumber.profiles = {
             if stat is None:
                 continue
             name, state, ppid, pgid = stat
-            if pgid == self._group or ppid in mine:
+            if pgid in self._groups or ppid in mine:
                 found.append((int(entry), name, state))
         return found
 
@@ -583,7 +631,8 @@ def _serve(folder, kind):
             say("freeze %d" % pid)
         say("started_ms %.0f" % (server.started_s * 1000))
         say("ready")
-        commands = {"freeze": server.freeze, "thaw": server.thaw, "kill": server.kill}
+        commands = {"freeze": server.freeze, "thaw": server.thaw, "kill": server.kill,
+                    "restart": server.restart}
         for line in sys.stdin:
             command = line.strip()
             if command in commands:

@@ -5,11 +5,12 @@ prints nothing and talks to nobody unexpected.
     test_x11_footprint.py [--untraced] [--environment NAME] PROGRAM
 
 NAME is one of ENVIRONMENTS below (default: desktop): a desktop session
-with everything a login gives, and sessions that lack a piece of it (the
-session bus, the runtime folder, a home one can write or reach, a working
-folder one can write). Each has a private sound server of the machine's
-kind (tests/support/soundserver.py), found where such a session finds
-one, so that the cue player's paths run too.
+with everything a login gives, one whose sound server comes up only after
+the program, and sessions that lack a piece of it (the session bus, the
+runtime folder, a home one can write or reach, a working folder one can
+write). Each has a private sound server of the machine's kind
+(tests/support/soundserver.py), found where such a session finds one, so
+that the cue player's paths run too.
 
 Starts Xvfb, the session's own processes (session bus, accessibility bus,
 sound server) and PROGRAM under strace, all as one ordinary user: as
@@ -75,8 +76,10 @@ SKIP = 77
 # What each session has. runtime: XDG_RUNTIME_DIR, a private folder as
 # logind makes one. session_bus: a session bus in it, with the
 # accessibility bus a screen reader uses. sound: where the sound server is
-# found, "runtime" ($XDG_RUNTIME_DIR/pulse/native, as a desktop has it) or
-# "named" (PULSE_SERVER, as a user without a desktop session sets it).
+# found, "runtime" ($XDG_RUNTIME_DIR/pulse/native, as a desktop has it),
+# "late" (there, but only once the first window shows, as at a login where
+# the server comes up after the program) or "named" (PULSE_SERVER, as a user
+# without a desktop session sets it).
 # home and folder: "writable", "unwritable" or "missing" (HOME names a
 # folder that is not there). The sessions without a runtime folder are
 # logins without a desktop session (su, ssh -X): no session bus either,
@@ -86,6 +89,9 @@ Environment = collections.namedtuple(
 ENVIRONMENTS = {
     "desktop": Environment(
         "a desktop session", True, True, "runtime", "writable", "writable", True),
+    "late_sound_server": Environment(
+        "a desktop session whose sound server comes up after the program", True, True, "late",
+        "writable", "writable", False),
     "no_session_bus": Environment(
         "a runtime folder but no session bus", True, False, "runtime", "writable", "writable",
         False),
@@ -391,9 +397,16 @@ class Session(x11session.Session):
               % (time.monotonic() - answered))
 
 
-def drive_short(s):
-    """Start-up, 閉じる, one run with its cues, 終了 with its cue, Yes."""
+def drive_short(s, sound_comes=None):
+    """Start-up, 閉じる, one run with its cues, 終了 with its cue, Yes.
+    With `sound_comes`, it is called once the first window shows, to bring
+    the sound server in."""
     help1 = s.wait_for_top(HELP_TITLE)
+    if sound_comes is not None:
+        sound_comes()
+        # The program tried its device as it started; for a cue it tries
+        # again, at most once a second.
+        time.sleep(1.3)
     s.click(help1, HELP_CLOSE_BUTTON, "閉じる")
     main = s.wait_for_top(MAIN_TITLE)
     s.default_runs(main, s.settled_look(main), 1)
@@ -787,12 +800,18 @@ def main():
             expected += [SESSION_BUS, A11Y_BUS]
 
         server_socket = helpers.sound_server(make_folder(os.path.join(work, "sound"), user, 0o700))
-        if env_spec.sound == "runtime":
+        sound_comes = None
+        if env_spec.sound in ("runtime", "late"):
             # Where a desktop's sound server has its socket.
-            sound_socket = os.path.join(make_folder(os.path.join(runtime, "pulse"), user, 0o700),
-                                        "native")
-            os.symlink(server_socket, sound_socket)
-            os.lchown(sound_socket, user.uid, user.gid)
+            sound_socket = os.path.join(runtime, "pulse", "native")
+
+            def sound_comes():
+                make_folder(os.path.dirname(sound_socket), user, 0o700)
+                os.symlink(server_socket, sound_socket)
+                os.lchown(sound_socket, user.uid, user.gid)
+            if env_spec.sound == "runtime":
+                sound_comes()
+                sound_comes = None
         else:
             sound_socket = server_socket
             env["PULSE_SERVER"] = "unix:" + server_socket
@@ -813,7 +832,10 @@ def main():
                               stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         print("   %s started%s on display %s, folder %s"
               % (program_path, "" if untraced else " under strace", display, work))
-        (drive_whole if env_spec.whole_session else drive_short)(Session(screen, program))
+        if env_spec.whole_session:
+            drive_whole(Session(screen, program))
+        else:
+            drive_short(Session(screen, program), sound_comes)
 
         faults = []
         left = leftovers(program, program_mark)
