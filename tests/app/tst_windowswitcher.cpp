@@ -19,12 +19,21 @@ using namespace quorvex::testing;
 namespace {
 
 struct Fixture {
+    Fixture()
+    {
+        // Timed by the run of the main window on the screen.
+        clock.points = [this] {
+            const Form19 *main = windows.mainWindow();
+            return main ? main->run().pointsScattered() : 0;
+        };
+    }
+
     ScriptedDialogs dialogs;
     RecordingCuePlayer cues;
-    ScriptedPump pump;
-    FixedClock clock;
+    ScriptedSlices slices;
+    PointClock clock;
     ProgramLifetime lifetime;
-    WindowSwitcher windows{dialogs, cues, pump, clock, lifetime};
+    WindowSwitcher windows{dialogs, cues, slices, clock, lifetime};
 
     int visibleWindows() const
     {
@@ -50,7 +59,7 @@ private slots:
     void closeLeadsToAFreshMainWindow();
     void helpAndCloseRoundTripBuildsAFreshMainWindow();
     void roundTripsKeepOneWindowIcon();
-    void helpInsideARunDestroysTheWindowOnlyAfterTheRun();
+    void helpInsideARunDestroysTheWindowAndStopsItsRun();
     void windowSystemCloseEndsTheProgram_data();
     void windowSystemCloseEndsTheProgram();
 };
@@ -91,6 +100,7 @@ void TestWindowSwitcher::helpAndCloseRoundTripBuildsAFreshMainWindow()
     QPointer<Form19> first = f.windows.mainWindow();
     f.dialogs.answer("1").answer("10");
     first->Command2_Click();
+    f.slices.runUntilIdle();
     first->move(10, 10);
     first->command(3)->click();
     QVERIFY(f.windows.helpWindow());
@@ -124,30 +134,39 @@ void TestWindowSwitcher::roundTripsKeepOneWindowIcon()
     }
 }
 
-void TestWindowSwitcher::helpInsideARunDestroysTheWindowOnlyAfterTheRun()
+void TestWindowSwitcher::helpInsideARunDestroysTheWindowAndStopsItsRun()
 {
     Fixture f;
     f.windows.showMainWindow();
     QPointer<Form19> main = f.windows.mainWindow();
-    bool aliveInYield = false;
-    f.pump.onYield = [&](int n) {
+    std::int64_t pointsAtHelp = -1;
+    bool destroyedInTheLoop = false, stoppedWithTheWindow = false;
+    f.slices.onTurn = [&](int n) {
         if (n != 3)
             return;
-        main->command(4)->click(); // Stop enables HELP,
-        main->command(3)->click(); // clicked in the same yield
+        pointsAtHelp = main->run().pointsScattered();
+        // Both clicks are handled before the next slice: Stop enables HELP,
+        // and the run has not yet seen its flag when its window goes.
+        main->command(4)->click();
+        main->command(3)->click();
+        QVERIFY(main && !main->isVisible()); // hidden at once,
         QCoreApplication::processEvents();
-        aliveInYield = !main.isNull();
+        destroyedInTheLoop = main.isNull();     // destroyed from the event loop,
+        stoppedWithTheWindow = f.slices.idle(); // and its slices with it
+        if (!stoppedWithTheWindow)
+            f.slices.forget(); // rather than run a slice of a run that is gone
     };
     f.dialogs.answer("1").answer("100");
     main->Command2_Click();
-    QVERIFY(aliveInYield);
-    QVERIFY(main);
-    QVERIFY(!main->isVisible());
-    QVERIFY(!main->busy());
+    f.slices.runUntilIdle();
+    QVERIFY(destroyedInTheLoop);
+    QVERIFY(stoppedWithTheWindow);
+    QCOMPARE(pointsAtHelp, std::int64_t(2));
+    // No slice after the one the hook came before: the loop stopped there.
+    QCOMPARE(f.slices.turns, 3);
     QVERIFY(f.windows.helpWindow());
-    QCOMPARE(f.pump.count, 3);
-    QTRY_VERIFY(main.isNull());
     QCOMPARE(f.visibleWindows(), 1);
+    QCOMPARE(f.cues.played, (QStringList{"pinpon.wav", "pinpon.wav", "pinpon.wav"}));
 }
 
 void TestWindowSwitcher::windowSystemCloseEndsTheProgram_data()

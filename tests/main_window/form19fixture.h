@@ -9,9 +9,14 @@
 
 namespace quorvex::testing {
 
-// A main window with scripted services; the script is filled in by each
-// test.
+// A main window with scripted services, its clock timed by the run's
+// points; the script is filled in by each test.
 struct Form19Fixture {
+    Form19Fixture()
+    {
+        fakes.clock.points = [this] { return form.run().pointsScattered(); };
+    }
+
     FakeServices fakes;
     Form19 form{fakes.services()};
 
@@ -25,11 +30,17 @@ struct Form19Fixture {
     }
     QString label(int n) const { return form.label(n)->caption(); }
     const QImage &image() const { return form.picture1()->canvas().image(); }
-    // Runs a whole click with the given answers to the two questions.
+    // A click on Experiment, and the event loop until the run is over.
+    void click()
+    {
+        form.Command2_Click();
+        fakes.slices.runUntilIdle();
+    }
+    // A whole click with the given answers to the two questions.
     void run(const QString &experiments, const QString &points)
     {
         fakes.dialogs.answer(experiments).answer(points);
-        form.Command2_Click();
+        click();
     }
 };
 

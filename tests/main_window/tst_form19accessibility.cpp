@@ -105,7 +105,7 @@ void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted_data()
 {
     QTest::addColumn<QString>("experiments");
     QTest::addColumn<QString>("points");
-    QTest::addColumn<int>("stopAtYield"); // 0: the run finishes
+    QTest::addColumn<int>("stopAtTurn"); // 0: the run finishes
     QTest::newRow("one experiment of 10") << "1"
                                           << "10" << 0;
     QTest::newRow("three experiments of 100") << "3"
@@ -125,20 +125,20 @@ void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted()
 {
     QFETCH(QString, experiments);
     QFETCH(QString, points);
-    QFETCH(int, stopAtYield);
+    QFETCH(int, stopAtTurn);
     Fixture f;
     f.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form));
-    f.fakes.pump.onYield = [&](int n) {
-        if (n == stopAtYield)
+    f.fakes.slices.onTurn = [&](int n) {
+        if (n == stopAtTurn)
             f.form.Command4_Click();
     };
     f.run(experiments, points);
 
     const RunFields &fields = f.form.fields();
     const int pointCount = fields.PointCount;
-    const int finished = stopAtYield ? (stopAtYield - 1) / pointCount : fields.ExperimentCount;
-    const int last = stopAtYield ? (stopAtYield - 1) % pointCount : pointCount;
+    const int finished = stopAtTurn ? (stopAtTurn - 1) / pointCount : fields.ExperimentCount;
+    const int last = stopAtTurn ? (stopAtTurn - 1) % pointCount : pointCount;
     QVERIFY(last > 0);
     double sum = 0.0;
     for (int i = 1; i <= finished; ++i)

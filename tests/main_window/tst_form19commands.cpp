@@ -87,7 +87,7 @@ void TestForm19Commands::buttonTableHoldsThroughEveryPlace()
         if (step == UserStep::RunAfterRefusal)
             f.fakes.dialogs.answer("5");
         f.fakes.dialogs.answer("10");
-        f.fakes.pump.onYield = [&](int n) {
+        f.fakes.slices.onTurn = [&](int n) {
             if (n != 2)
                 return;
             seen << f.buttons();
@@ -96,8 +96,8 @@ void TestForm19Commands::buttonTableHoldsThroughEveryPlace()
                 seen << f.buttons();
             }
         };
-        f.fakes.pump.count = 0;
-        f.form.Command2_Click();
+        f.fakes.slices.turns = 0;
+        f.click();
         seen << f.buttons();
     }
     QCOMPARE(seen, states);
@@ -110,16 +110,16 @@ void TestForm19Commands::stopEndsTheRunAtTheNextPoint()
     f.form.Form_Activate();
     f.fakes.dialogs.answer("1").answer("100");
     std::int16_t flagAfterClick = 0;
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 7) {
             f.form.command(4)->click();
             flagAfterClick = f.form.fields().StopFlag;
         }
     };
-    f.form.Command2_Click();
+    f.click();
     QCOMPARE(flagAfterClick, std::int16_t(1));
     QCOMPARE(f.form.fields().StopFlag, std::int16_t(0));
-    QCOMPARE(f.fakes.pump.count, 7);
+    QCOMPARE(f.fakes.slices.turns, 7);
     QCOMPARE(f.form.label(1)->caption(), QString(RunText::plottedPrefix % u" 6 /  100"));
     QCOMPARE(f.form.label(4)->caption(), QString());
     // Stop's own cue, and no end cue.
@@ -167,7 +167,7 @@ void TestForm19Commands::explanationPrintsItsPageInColour()
     Fixture f;
     f.form.Form_Activate();
     f.fakes.dialogs.answer("1").answer("10");
-    f.form.Command2_Click();
+    f.click();
     const QString average = f.form.label(5)->caption();
     f.form.Command5_Click();
     const QImage &image = f.form.picture1()->canvas().image();

@@ -37,20 +37,20 @@ void TestForm19Run::buttonsPointerAndLabelsFollowTheRun()
             pointers << f.form.cursor().shape();
         })
         .answer("10");
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 1 || n == 20) {
             whileRunning << f.buttons();
             pointers << f.form.cursor().shape();
         }
     };
-    f.form.Command2_Click();
+    f.click();
     // Explanation is left as it was; the layout disables it.
     QCOMPARE(whileAsking, (QStringList{"00010", "00010"}));
     QCOMPARE(whileRunning, (QStringList{"00010", "00010"}));
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
     QCOMPARE(pointers, (QList<Qt::CursorShape>{Qt::ArrowCursor, Qt::BusyCursor, Qt::BusyCursor}));
     QCOMPARE(f.form.cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(f.fakes.pump.count, 20);
+    QCOMPARE(f.fakes.slices.turns, 20);
     QCOMPARE(f.label(1), QString(RunText::plottedPrefix % u" 10 /  10"));
     QCOMPARE(f.label(4), RunText::stopHint);
     QCOMPARE(f.label(7), QStringLiteral("2"));
@@ -74,7 +74,7 @@ void TestForm19Run::secondClickOnExperimentDuringARunRestartsIt()
     std::size_t boxesBeforeClick = 0, boxesAfterClick = 0;
     f.fakes.dialogs.answer("1").answer("5").answer("10"); // refused points enable Experiment
     f.fakes.dialogs.answer("1").answer("20");
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 3) {
             boxesBeforeClick = f.fakes.dialogs.shown().size();
             QVERIFY(f.form.command(2)->isEnabled());
@@ -82,16 +82,19 @@ void TestForm19Run::secondClickOnExperimentDuringARunRestartsIt()
             boxesAfterClick = f.fakes.dialogs.shown().size();
         }
     };
-    f.form.Command2_Click();
-    QCOMPARE(boxesAfterClick, boxesBeforeClick); // nothing ran inside the yield
+    f.click();
+    // The click itself stopped the running run and asked afresh.
+    QCOMPARE(boxesAfterClick, boxesBeforeClick + 2);
     QVERIFY(f.fakes.dialogs.finished());
     QCOMPARE(f.fakes.dialogs.shown().size(), std::size_t(5));
     QCOMPARE(f.fakes.cues.played, (QStringList{"pinpon.wav", "pinpon.wav", "logoff.wav"}));
-    QCOMPARE(f.fakes.pump.count, 3 + 20);
+    // Two points of the first run; the third turn's slice is the second
+    // run's first point.
+    QCOMPARE(f.fakes.slices.turns, 2 + 20);
     QCOMPARE(f.label(1), QString(RunText::plottedPrefix % u" 20 /  20"));
     QCOMPARE(f.buttons(), QStringLiteral("11100"));
     QVERIFY(!f.form.run().running());
-    QVERIFY(!f.form.busy());
+    QVERIFY(f.fakes.slices.idle());
 }
 
 void TestForm19Run::closingTheWindowDuringARunEndsTheProgram()
@@ -99,7 +102,7 @@ void TestForm19Run::closingTheWindowDuringARunEndsTheProgram()
     Fixture f;
     f.form.show();
     QString label1AtClose;
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n == 5) {
             label1AtClose = f.label(1);
             f.form.close();
@@ -108,7 +111,7 @@ void TestForm19Run::closingTheWindowDuringARunEndsTheProgram()
     f.run("3", "100");
     QVERIFY(f.fakes.lifetime.ended());
     QVERIFY(!f.form.isVisible());
-    QCOMPARE(f.fakes.pump.count, 5);
+    QCOMPARE(f.fakes.slices.turns, 5);
     QCOMPARE(f.label(1), label1AtClose);
     QCOMPARE(f.fakes.cues.played, QStringList{"pinpon.wav"});
     QVERIFY(!f.form.run().running());
@@ -119,10 +122,10 @@ void TestForm19Run::quitFromTheQuestionClosesTheWindow()
     Fixture f;
     f.form.show();
     f.fakes.dialogs.answer("1").answer(std::nullopt).yes();
-    f.form.Command2_Click();
+    f.click();
     QVERIFY(f.fakes.lifetime.ended());
     QVERIFY(!f.form.isVisible());
-    QCOMPARE(f.fakes.pump.count, 0);
+    QCOMPARE(f.fakes.slices.turns, 0);
     QCOMPARE(f.buttons(), QStringLiteral("00010"));
     QCOMPARE(f.label(4), QString());
 }

@@ -197,7 +197,7 @@ void TestWindowKeyboard::focusIsOnStopInARunAndBackOnExperimentAfterIt()
     f.fakes.dialogs.answer("1").answer("10");
     QString focusInRun;
     bool stopped = false;
-    f.fakes.pump.onYield = [&](int n) {
+    f.fakes.slices.onTurn = [&](int n) {
         if (n != 2)
             return;
         focusInRun = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
@@ -210,7 +210,8 @@ void TestWindowKeyboard::focusIsOnStopInARunAndBackOnExperimentAfterIt()
         }
     };
     shown.key(start);
-    QCOMPARE(f.fakes.pump.count, inRun == InRun::StopByReturn ? 2 : 10);
+    f.fakes.slices.runUntilIdle();
+    QCOMPARE(f.fakes.slices.turns, inRun == InRun::StopByReturn ? 2 : 10);
     QCOMPARE(focusInRun, QStringLiteral("Command4"));
     QCOMPARE(stopped, inRun == InRun::StopByReturn);
     QCOMPARE(f.buttons(), QStringLiteral("11101"));

@@ -1,5 +1,5 @@
-#include "eventpump.h"
 #include "programlifetime.h"
+#include "sliceloop.h"
 
 #include <QApplication>
 #include <QTest>
@@ -8,37 +8,52 @@
 
 using namespace quorvex;
 
+namespace {
+
+// A run's stand-in: slices until it is stopped.
+class EndlessWork final : public SlicedWork {
+public:
+    bool runSlice() override
+    {
+        ++ran;
+        return true;
+    }
+    int ran = 0;
+};
+
+} // namespace
+
 class TestProgramLifetime : public QObject {
     Q_OBJECT
 private slots:
-    void endingFromANestedYieldReturnsZeroAndRunsNothingMore();
+    void endingDuringARunReturnsZeroAndRunsNoSliceMore();
 };
 
-void TestProgramLifetime::endingFromANestedYieldReturnsZeroAndRunsNothingMore()
+void TestProgramLifetime::endingDuringARunReturnsZeroAndRunsNoSliceMore()
 {
     ProgramLifetime lifetime;
-    QtEventPump pump(lifetime);
+    QtSliceLoop slices(lifetime);
     QWidget window;
     window.show();
-    int laterHandlers = 0;
-    bool returnedFromYield = false;
+    EndlessWork work;
+    int ranAtTheEnd = -1;
 
-    // A long handler yields; inside the yield a second handler ends the
-    // program. Events queued behind it must never be handled.
+    // A handler starts the work; once it goes on, a second handler, between
+    // two of its slices, ends the program.
     QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
+        slices.start(work);
+        QTimer::singleShot(10, [&] {
+            ranAtTheEnd = work.ran;
             lifetime.endProgram();
-            QTimer::singleShot(0, [&] { ++laterHandlers; });
         });
-        for (int i = 0; i < 50 && !lifetime.ended(); ++i)
-            pump.yield();
-        pump.yield(); // after the end: handles nothing
-        returnedFromYield = lifetime.ended();
     });
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(returnedFromYield);
+    QVERIFY(ranAtTheEnd > 0);
+    QCOMPARE(work.ran, ranAtTheEnd);
     QVERIFY(!window.isVisible());
-    QCOMPARE(laterHandlers, 0);
+    // Whatever turns the event loop afterwards runs no slice either.
+    QTest::qWait(30);
+    QCOMPARE(work.ran, ranAtTheEnd);
 }
 
 QTEST_MAIN(TestProgramLifetime)

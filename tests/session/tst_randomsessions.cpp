@@ -1,5 +1,5 @@
 // Seeded random sessions through the real windows: clicks on any button at
-// any moment (also inside a run's yields), answers from the table of bad
+// any moment (also between two slices of a run), answers from the table of bad
 // input, Cancel, No and Yes, the window system's close command, HELP and
 // 閉じる round trips. After every action the invariants are checked.
 //
@@ -37,7 +37,7 @@ QRegularExpression optionalText(QStringView text, QStringView rest)
     return QRegularExpression(QStringLiteral("^(") + QRegularExpression::escape(text) +
                               rest.toString() + QStringLiteral(")?$"));
 }
-constexpr int maxYieldsPerRun = 3000;
+constexpr int maxTurnsPerRun = 3000;
 
 struct Session;
 
@@ -60,29 +60,28 @@ private:
     QString lastAnswer_;
 };
 
-// The yield of a run, where the user may click anything.
-class RandomPump final : public EventPump {
-public:
-    explicit RandomPump(Session &session) : session_(session) {}
-    void yield() override;
-
-private:
-    Session &session_;
-};
-
 struct Session {
-    explicit Session(unsigned seed, bool verbose) : random(seed), verbose(verbose) {}
+    Session(unsigned seed, bool verbose) : random(seed), verbose(verbose)
+    {
+        slices.onTurn = [this](int) { betweenSlices(); };
+        // Timed by the run of the main window on the screen.
+        clock.points = [this] {
+            const Form19 *main = windows.mainWindow();
+            return main ? main->run().pointsScattered() : 0;
+        };
+    }
 
     std::mt19937 random;
     bool verbose;
     RandomDialogs dialogs{*this};
     RecordingCuePlayer cues;
-    RandomPump pump{*this};
-    FixedClock clock;
+    // The event loop: between two slices of a run the user may click anything.
+    ScriptedSlices slices;
+    PointClock clock;
     ProgramLifetime lifetime;
-    WindowSwitcher windows{dialogs, cues, pump, clock, lifetime};
+    WindowSwitcher windows{dialogs, cues, slices, clock, lifetime};
     int actions = 0;
-    int yieldsThisRun = 0;
+    int turnsThisRun = 0;
     QString failure;
     QStringList log;
 
@@ -107,15 +106,17 @@ struct Session {
         lifetime.endProgram(); // unwind at once
     }
     bool stopped() const { return lifetime.ended(); }
+    // The slice loop's hook, before every slice of a run.
+    void betweenSlices();
 
     // Clicks one of the buttons a user can see on the open window, or
     // closes it from the window system.
-    void userAction(bool insideYield)
+    void userAction(bool inRun)
     {
         QWidget *window = windows.current();
         if (!window)
             return;
-        if (chance(insideYield ? 1 : 4)) {
+        if (chance(inRun ? 1 : 4)) {
             note(QStringLiteral("window system closes %1").arg(window->windowTitle()));
             window->close();
             return;
@@ -157,7 +158,7 @@ struct Session {
         for (int n = 1; n <= 4; ++n)
             buttons += main->command(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         const std::int16_t stopFlag = main->fields().StopFlag;
-        if (!main->busy()) {
+        if (!main->run().running()) {
             if (buttons != QLatin1String("1110") || stopFlag != 0)
                 return fail(QStringLiteral("idle with buttons %1, StopFlag %2 %3")
                                 .arg(buttons)
@@ -205,6 +206,11 @@ struct Session {
             userAction(false);
             QCoreApplication::processEvents(); // the event loop between handlers
             checkInvariants("after an action");
+            // The slices of a run that the action started, with the user's
+            // actions between them, until it ends.
+            slices.runUntilIdle();
+            QCoreApplication::processEvents();
+            checkInvariants("after a run");
         }
         if (stopped() && failure.isEmpty()) {
             for (QWidget *w : QApplication::topLevelWidgets())
@@ -250,26 +256,36 @@ std::int16_t RandomDialogs::yesNoBox(const QString &, const QString &title)
     return yes ? AnswerYes : AnswerNo;
 }
 
-void RandomPump::yield()
+void Session::betweenSlices()
 {
-    Session &s = session_;
-    if (s.stopped())
+    if (stopped())
         return;
-    ++s.yieldsThisRun;
-    if (s.yieldsThisRun > maxYieldsPerRun) {
+    ++turnsThisRun;
+    if (turnsThisRun > maxTurnsPerRun) {
         // The sequence's time bound: a long run is stopped.
-        if (Form19 *main = s.windows.mainWindow(); main && main->command(4)->isEnabled()) {
-            s.note(QStringLiteral("click 中止 (run too long)"));
+        if (Form19 *main = windows.mainWindow(); main && main->command(4)->isEnabled()) {
+            note(QStringLiteral("click 中止 (run too long)"));
             main->command(4)->click();
-            s.yieldsThisRun = 0;
-            s.checkInvariants("inside a yield");
+            turnsThisRun = 0;
+            checkInvariants("between two slices");
         }
         return;
     }
-    if (s.random() % 200 == 0 && s.actions < maxActions) {
-        s.userAction(true);
+    if (random() % 200 == 0 && actions < maxActions) {
+        // Now and then a second click comes before the next slice too.
+        const int clicks = chance(25) ? 2 : 1;
+        for (int i = 0; i < clicks && !stopped() && actions < maxActions; ++i) {
+            userAction(true);
+            checkInvariants("between two slices");
+        }
         QCoreApplication::processEvents();
-        s.checkInvariants("inside a yield");
+        // Stop and HELP in one turn: the event loop has just destroyed the
+        // window, and the run's slices must have gone with it.
+        if (!windows.mainWindow() && !slices.idle()) {
+            slices.forget(); // rather than run a slice of a run that is gone
+            return fail(QStringLiteral("the slices of a run outlive its window"));
+        }
+        checkInvariants("between two slices");
     }
 }
 

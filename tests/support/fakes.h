@@ -100,6 +100,9 @@ public:
     // Turns until no work is left.
     void runUntilIdle();
     bool idle() const { return work_ == nullptr; }
+    // Drops the work unstopped, so that no slice of it runs: for a test
+    // that has found it left behind by an object already gone.
+    void forget() { work_ = nullptr; }
 
     int turns = 0;
     std::function<void(int)> onTurn;
