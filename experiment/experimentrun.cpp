@@ -203,6 +203,7 @@ void ExperimentRun::endRun()
     window_.setBusyPointer(false);
     window_.presentNow();
 }
+
 bool ExperimentRun::AskNumber(int row)
 {
     const NumberQuestion &q = question(row);

@@ -23,7 +23,8 @@ public:
     virtual ~SliceLoop() = default;
     // From the event loop, once what is pending has been handled, runs
     // work.runSlice() again and again until it returns false or the work is
-    // stopped. Work started before is replaced.
+    // stopped. Work started before is replaced. Called from a handler, in
+    // the event loop the work is to run in.
     virtual void start(SlicedWork &work) = 0;
     // Nothing more of `work` runs. Other work, or none, is left alone.
     virtual void stop(const SlicedWork &work) = 0;
