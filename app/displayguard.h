@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sessionplan.h"
+#include "app/sessionplan.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,13 +1,18 @@
-#include "clock.h"
-#include "cuefolders.h"
-#include "displayguard.h"
-#include "localisation.h"
-#include "programlifetime.h"
-#include "qtdialogs.h"
-#include "sdlcueplayer.h"
-#include "sessionplan.h"
-#include "sliceloop.h"
-#include "windowswitcher.h"
+#include "app/displayguard.h"
+#include "app/localisation.h"
+#include "app/sessionplan.h"
+#include "app/windowswitcher.h"
+#include "desktop/qtdialogs.h"
+#include "desktop/qtprogramlifetime.h"
+#include "desktop/qtsliceloop.h"
+#include "desktop/systemclock.h"
+#include "layout/layoutcontrols.h"
+#include "services/clock.h"
+#include "services/programlifetime.h"
+#include "services/sliceloop.h"
+#include "sound/cuefolders.h"
+#include "sound/sdlcueplayer.h"
+#include "sound/silentcueplayer.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -33,7 +38,7 @@ int main(int argc, char *argv[])
     if (const QByteArray line = quorvex::missingJapaneseFontLine(); !line.isEmpty())
         std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 
-    quorvex::ProgramLifetime lifetime;
+    quorvex::QtProgramLifetime lifetime;
     quorvex::QtDialogs dialogs;
     quorvex::SilentCuePlayer silence;
     std::optional<quorvex::SdlCuePlayer> sound;

@@ -1,8 +1,8 @@
-#include "windowswitcher.h"
+#include "app/windowswitcher.h"
 
-#include "form19.h"
-#include "form2.h"
-#include "programlifetime.h"
+#include "main_window/form19.h"
+#include "services/programlifetime.h"
+#include "text_pages/form2.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services.h"
-#include "windowswitching.h"
+#include "services/services.h"
+#include "services/windowswitching.h"
 
 #include <QWidget>
 

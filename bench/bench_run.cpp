@@ -11,20 +11,23 @@
 //   bench_run --memory E P one run of E x P points; prints its peak resident
 //                          memory (KiB) and seconds (what the table's memory
 //                          rows start, and a run to put under perf)
-#include "canvas.h"
-#include "clock.h"
-#include "drawingsurface.h"
-#include "estimates.h"
-#include "fakes.h"
-#include "figuredrawing.h"
-#include "form19.h"
-#include "localisation.h"
-#include "palette.h"
-#include "pointgenerator.h"
-#include "pointpacing.h"
-#include "programlifetime.h"
-#include "sliceloop.h"
-#include "targetfigure.h"
+#include "desktop/qtprogramlifetime.h"
+#include "desktop/qtsliceloop.h"
+#include "desktop/systemclock.h"
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
+#include "experiment/estimates.h"
+#include "experiment/figuredrawing.h"
+#include "experiment/pointgenerator.h"
+#include "experiment/pointpacing.h"
+#include "experiment/targetfigure.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutcontrols.h"
+#include "main_window/form19.h"
+#include "services/clock.h"
+#include "services/programlifetime.h"
+#include "services/sliceloop.h"
+#include "tests/support/fakes.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -68,7 +71,7 @@ struct Harness {
     testing::ScriptedDialogs dialogs;
     testing::RecordingCuePlayer cues;
     testing::RecordingWindowSwitching windows;
-    ProgramLifetime lifetime;
+    QtProgramLifetime lifetime;
     QtSliceLoop slices{lifetime};
     SystemClock clock;
     Form19 form{Services{dialogs, cues, slices, clock, lifetime, windows}};

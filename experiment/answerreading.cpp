@@ -1,4 +1,4 @@
-#include "answerreading.h"
+#include "experiment/answerreading.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "buttontable.h"
+#include "experiment/buttontable.h"
 
 namespace quorvex {
 

@@ -1,17 +1,17 @@
-#include "experimentrun.h"
+#include "experiment/experimentrun.h"
 
-#include "answerreading.h"
-#include "canvas.h"
-#include "clock.h"
-#include "cueplayer.h"
-#include "dialogs.h"
-#include "estimates.h"
-#include "figuredrawing.h"
-#include "palette.h"
-#include "programlifetime.h"
-#include "runtexts.h"
-#include "runwindow.h"
-#include "targetfigure.h"
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
+#include "experiment/answerreading.h"
+#include "experiment/estimates.h"
+#include "experiment/figuredrawing.h"
+#include "experiment/runtexts.h"
+#include "experiment/runwindow.h"
+#include "experiment/targetfigure.h"
+#include "services/clock.h"
+#include "services/cueplayer.h"
+#include "services/dialogs.h"
+#include "services/programlifetime.h"
 
 #include <QtGlobal>
 
@@ -61,7 +61,7 @@ constexpr float dotRadius = 3.0f;
 
 } // namespace
 
-ExperimentRun::ExperimentRun(RunWindow &window, const Services &services)
+ExperimentRun::ExperimentRun(RunWindow &window, const RunServices &services)
     : window_(window), services_(services)
 {
 }

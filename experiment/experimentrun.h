@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pointgenerator.h"
-#include "pointpacing.h"
-#include "runfields.h"
-#include "services.h"
-#include "sliceloop.h"
+#include "experiment/pointgenerator.h"
+#include "experiment/pointpacing.h"
+#include "experiment/runfields.h"
+#include "services/services.h"
+#include "services/sliceloop.h"
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ class RunWindow;
 // owns its fields; the window only shows what the run tells it.
 class ExperimentRun final : private SlicedWork {
 public:
-    ExperimentRun(RunWindow &window, const Services &services);
+    ExperimentRun(RunWindow &window, const RunServices &services);
     ~ExperimentRun();
     ExperimentRun(const ExperimentRun &) = delete;
     ExperimentRun &operator=(const ExperimentRun &) = delete;
@@ -67,7 +67,7 @@ private:
 
     RunWindow &window_;
     RunFields fields_;
-    Services services_;
+    RunServices services_;
     PointGenerator generator_;
     PointPacing pacing_;
     Phase phase_ = Phase::Idle;

@@ -1,8 +1,8 @@
-#include "figuredrawing.h"
+#include "experiment/figuredrawing.h"
 
-#include "canvas.h"
-#include "palette.h"
-#include "targetfigure.h"
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
+#include "experiment/targetfigure.h"
 
 namespace quorvex {
 

@@ -1,8 +1,8 @@
-#include "labeltexts.h"
+#include "experiment/labeltexts.h"
 
-#include "estimates.h"
-#include "numberformat.h"
-#include "runtexts.h"
+#include "experiment/estimates.h"
+#include "experiment/numberformat.h"
+#include "experiment/runtexts.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "captionrule.h"
-#include "runlabel.h"
+#include "experiment/runlabel.h"
+#include "services/captionrule.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "numberformat.h"
+#include "experiment/numberformat.h"
 
 #include <algorithm>
 #include <charconv>

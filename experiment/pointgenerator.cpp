@@ -1,4 +1,4 @@
-#include "pointgenerator.h"
+#include "experiment/pointgenerator.h"
 
 namespace quorvex {
 

@@ -1,4 +1,4 @@
-#include "pointpacing.h"
+#include "experiment/pointpacing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "buttontable.h"
-#include "captionrule.h"
-#include "runlabel.h"
+#include "experiment/buttontable.h"
+#include "experiment/runlabel.h"
+#include "services/captionrule.h"
 
 #include <QStringView>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "buttontable.h"
-#include "experimentrun.h"
-#include "framepacer.h"
-#include "runwindow.h"
-#include "services.h"
+#include "experiment/buttontable.h"
+#include "experiment/experimentrun.h"
+#include "experiment/runwindow.h"
+#include "layout/framepacer.h"
+#include "services/services.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "windowicon.h"
+#include "main_window/windowicon.h"
 
-#include "iconpattern.h"
+#include "main_window/iconpattern.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "form2.h"
+#include "text_pages/form2.h"
 
-#include "drawingsurface.h"
-#include "layoutbuilder.h"
-#include "layoutcontrols.h"
-#include "programlifetime.h"
-#include "textpage.h"
-#include "unitmapping.h"
-#include "windowswitching.h"
+#include "drawing/unitmapping.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutbuilder.h"
+#include "layout/layoutcontrols.h"
+#include "services/programlifetime.h"
+#include "services/windowswitching.h"
+#include "text_pages/textpage.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framepacer.h"
-#include "services.h"
+#include "layout/framepacer.h"
+#include "services/services.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "textpage.h"
+#include "text_pages/textpage.h"
 
-#include "canvas.h"
-#include "palette.h"
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

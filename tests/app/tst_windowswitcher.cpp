@@ -1,11 +1,12 @@
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19.h"
-#include "form2.h"
-#include "localisation.h"
-#include "pacedlabel.h"
-#include "pixels.h"
-#include "windowswitcher.h"
+#include "app/windowswitcher.h"
+#include "desktop/qtprogramlifetime.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutcontrols.h"
+#include "layout/pacedlabel.h"
+#include "main_window/form19.h"
+#include "tests/support/fakes.h"
+#include "tests/support/pixels.h"
+#include "text_pages/form2.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,7 +33,7 @@ struct Fixture {
     RecordingCuePlayer cues;
     ScriptedSlices slices;
     PointClock clock;
-    ProgramLifetime lifetime;
+    QtProgramLifetime lifetime;
     WindowSwitcher windows{dialogs, cues, slices, clock, lifetime};
 
     int visibleWindows() const

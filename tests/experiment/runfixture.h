@@ -1,8 +1,8 @@
 #pragma once
 
-#include "experimentrun.h"
-#include "fakes.h"
-#include "recordingrunwindow.h"
+#include "experiment/experimentrun.h"
+#include "tests/support/fakes.h"
+#include "tests/support/recordingrunwindow.h"
 
 namespace quorvex::testing {
 
@@ -14,7 +14,7 @@ struct RunFixture {
         fakes.clock.points = [this] { return run.pointsScattered(); };
     }
 
-    FakeServices fakes;
+    FakeRunServices fakes;
     RecordingRunWindow window;
     ExperimentRun run{window, fakes.services()};
 

@@ -1,5 +1,5 @@
-#include "answertable.h"
-#include "runfixture.h"
+#include "tests/experiment/runfixture.h"
+#include "tests/support/answertable.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "estimates.h"
+#include "experiment/estimates.h"
 
 #include <QTest>
 

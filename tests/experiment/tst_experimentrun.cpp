@@ -1,13 +1,13 @@
-#include "canvas.h"
-#include "figuredrawing.h"
-#include "numbertexts.h"
-#include "pixels.h"
-#include "pointgenerator.h"
-#include "pointpacing.h"
-#include "runfixture.h"
-#include "runtexts.h"
-#include "targetfigure.h"
-#include "unitmapping.h"
+#include "drawing/canvas.h"
+#include "drawing/unitmapping.h"
+#include "experiment/figuredrawing.h"
+#include "experiment/pointgenerator.h"
+#include "experiment/pointpacing.h"
+#include "experiment/runtexts.h"
+#include "experiment/targetfigure.h"
+#include "tests/experiment/runfixture.h"
+#include "tests/support/numbertexts.h"
+#include "tests/support/pixels.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "canvas.h"
-#include "figuredrawing.h"
-#include "palette.h"
-#include "pointgenerator.h"
-#include "targetfigure.h"
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
+#include "experiment/figuredrawing.h"
+#include "experiment/pointgenerator.h"
+#include "experiment/targetfigure.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "numberformat.h"
-#include "numbertexts.h"
+#include "experiment/numberformat.h"
+#include "tests/support/numbertexts.h"
 
 #include <QTest>
 

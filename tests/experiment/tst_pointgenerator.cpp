@@ -1,5 +1,5 @@
-#include "pointgenerator.h"
-#include "targetfigure.h"
+#include "experiment/pointgenerator.h"
+#include "experiment/targetfigure.h"
 
 #include <QList>
 #include <QPair>

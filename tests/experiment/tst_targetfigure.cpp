@@ -1,4 +1,4 @@
-#include "targetfigure.h"
+#include "experiment/targetfigure.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "windowicon.h"
+#include "main_window/windowicon.h"
 
 #include <QImage>
 #include <QTest>

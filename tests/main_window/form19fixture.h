@@ -1,9 +1,9 @@
 #pragma once
 
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19.h"
-#include "pacedlabel.h"
+#include "layout/drawingsurface.h"
+#include "layout/pacedlabel.h"
+#include "main_window/form19.h"
+#include "tests/support/windowfakes.h"
 
 #include <QPushButton>
 

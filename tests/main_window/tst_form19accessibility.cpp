@@ -1,9 +1,9 @@
-#include "estimates.h"
-#include "form19fixture.h"
-#include "localisation.h"
-#include "numbertexts.h"
-#include "pixels.h"
-#include "runtexts.h"
+#include "experiment/estimates.h"
+#include "experiment/runtexts.h"
+#include "layout/layoutcontrols.h"
+#include "tests/main_window/form19fixture.h"
+#include "tests/support/numbertexts.h"
+#include "tests/support/pixels.h"
 
 #include <QAccessible>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "form19fixture.h"
-#include "localisation.h"
-#include "pacedlabel.h"
-#include "pixels.h"
-#include "runtexts.h"
+#include "experiment/runtexts.h"
+#include "layout/layoutcontrols.h"
+#include "layout/pacedlabel.h"
+#include "tests/main_window/form19fixture.h"
+#include "tests/support/pixels.h"
 
 #include <QPushButton>
 #include <QStringBuilder>

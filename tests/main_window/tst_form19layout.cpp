@@ -1,10 +1,10 @@
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19.h"
-#include "localisation.h"
-#include "pacedlabel.h"
-#include "runtexts.h"
-#include "windowicon.h"
+#include "experiment/runtexts.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutcontrols.h"
+#include "layout/pacedlabel.h"
+#include "main_window/form19.h"
+#include "main_window/windowicon.h"
+#include "tests/support/windowfakes.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // follow what the run tells it, a click on its Experiment button reaches
 // the run, and closing it ends the program. The run's own rules are tested
 // on a recording window in tests/experiment.
-#include "form19fixture.h"
-#include "runtexts.h"
+#include "experiment/runtexts.h"
+#include "tests/main_window/form19fixture.h"
 
 #include <QPushButton>
 #include <QStringBuilder>

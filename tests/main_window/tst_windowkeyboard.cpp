@@ -1,8 +1,8 @@
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19fixture.h"
-#include "form2.h"
-#include "localisation.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutcontrols.h"
+#include "tests/main_window/form19fixture.h"
+#include "tests/support/windowfakes.h"
+#include "text_pages/form2.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "cuefolders.h"
+#include "sound/cuefolders.h"
 
 #include <QDate>
 #include <QDir>

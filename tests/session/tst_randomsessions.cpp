@@ -5,16 +5,17 @@
 //
 //   QUORVEX_SESSIONS=N          how many sequences (default 2000)
 //   QUORVEX_SESSION_SEED=S      replay one sequence, printing its actions
-#include "answertable.h"
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form19.h"
-#include "form2.h"
-#include "localisation.h"
-#include "pacedlabel.h"
-#include "pixels.h"
-#include "runtexts.h"
-#include "windowswitcher.h"
+#include "app/windowswitcher.h"
+#include "desktop/qtprogramlifetime.h"
+#include "experiment/runtexts.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutcontrols.h"
+#include "layout/pacedlabel.h"
+#include "main_window/form19.h"
+#include "tests/support/answertable.h"
+#include "tests/support/fakes.h"
+#include "tests/support/pixels.h"
+#include "text_pages/form2.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -78,7 +79,7 @@ struct Session {
     // The event loop: between two slices of a run the user may click anything.
     ScriptedSlices slices;
     PointClock clock;
-    ProgramLifetime lifetime;
+    QtProgramLifetime lifetime;
     WindowSwitcher windows{dialogs, cues, slices, clock, lifetime};
     int actions = 0;
     int turnsThisRun = 0;

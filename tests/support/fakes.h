@@ -1,13 +1,13 @@
 #pragma once
 
-#include "clock.h"
-#include "cueplayer.h"
-#include "dialogs.h"
-#include "pointpacing.h"
-#include "programlifetime.h"
-#include "services.h"
-#include "sliceloop.h"
-#include "windowswitching.h"
+#include "experiment/pointpacing.h"
+#include "services/clock.h"
+#include "services/cueplayer.h"
+#include "services/dialogs.h"
+#include "services/programlifetime.h"
+#include "services/services.h"
+#include "services/sliceloop.h"
+#include "services/windowswitching.h"
 
 #include <QList>
 #include <QMetaType>
@@ -144,16 +144,25 @@ public:
     QStringList requests;
 };
 
-// Everything a window needs, as fakes, with the real program lifetime.
-// The clock's points are the test's to connect to the run it times.
-struct FakeServices {
+// The program's end as a run sees it: ended() and nothing more, since a
+// run's test has no windows to hide nor an event loop to end.
+class RecordingLifetime final : public ProgramLifetime {
+public:
+    int ends = 0;
+
+protected:
+    void end() override { ++ends; }
+};
+
+// Everything a run needs, as fakes. The clock's points are the test's to
+// connect to the run it times.
+struct FakeRunServices {
     ScriptedDialogs dialogs;
     RecordingCuePlayer cues;
     ScriptedSlices slices;
     PointClock clock;
-    ProgramLifetime lifetime;
-    RecordingWindowSwitching windows;
-    Services services() { return Services{dialogs, cues, slices, clock, lifetime, windows}; }
+    RecordingLifetime lifetime;
+    RunServices services() { return RunServices{dialogs, cues, slices, clock, lifetime}; }
 };
 
 } // namespace quorvex::testing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "numberformat.h"
+#include "experiment/numberformat.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "recordingrunwindow.h"
+#include "tests/support/recordingrunwindow.h"
 
-#include "labeltexts.h"
+#include "experiment/labeltexts.h"
 
 #include <QFont>
 

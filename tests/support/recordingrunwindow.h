@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas.h"
-#include "runwindow.h"
+#include "drawing/canvas.h"
+#include "experiment/runwindow.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "canvas.h"
-#include "drawingsurface.h"
-#include "fakes.h"
-#include "form2.h"
-#include "localisation.h"
+#include "drawing/canvas.h"
+#include "layout/drawingsurface.h"
+#include "layout/layoutcontrols.h"
+#include "tests/support/windowfakes.h"
+#include "text_pages/form2.h"
 
 #include <QFontInfo>
 #include <QPushButton>

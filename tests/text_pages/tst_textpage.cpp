@@ -1,7 +1,7 @@
-#include "canvas.h"
-#include "localisation.h"
-#include "palette.h"
-#include "textpage.h"
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
+#include "layout/layoutcontrols.h"
+#include "text_pages/textpage.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

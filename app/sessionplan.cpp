@@ -1,0 +1,161 @@
+#include "app/sessionplan.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace quorvex {
+
+namespace {
+
+bool isSocket(const QByteArray &path)
+{
+    struct stat info = {};
+    return !path.isEmpty() && stat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool isReadableFile(const QByteArray &path)
+{
+    struct stat info = {};
+    return !path.isEmpty() && stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.constData(), R_OK) == 0;
+}
+
+// A folder of this user's: where the user's own sound server may yet make
+// its socket.
+bool isOwnFolder(const QByteArray &path)
+{
+    struct stat info = {};
+    return path.startsWith('/') && stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid();
+}
+
+// What Qt asks of a runtime folder before it uses it without complaint.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat info = {};
+    return path.startsWith('/') && stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+QByteArray homeFolder(const EnvironmentLookup &environment)
+{
+    const QByteArray home = environment("HOME");
+    if (!home.isEmpty())
+        return home;
+    // libpulse falls back on the password database too.
+    if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+// The cookie files libpulse reads before it would create one.
+bool pulseCookieExists(const EnvironmentLookup &environment)
+{
+    const QByteArray home = homeFolder(environment);
+    const QByteArray configHome = environment("XDG_CONFIG_HOME");
+    return (!configHome.isEmpty() && isReadableFile(configHome + "/pulse/cookie")) ||
+           (!home.isEmpty() && (isReadableFile(home + "/.config/pulse/cookie") ||
+                                isReadableFile(home + "/.pulse-cookie")));
+}
+
+QtMessageHandler handlerBeforeRuntimeFilter = nullptr;
+
+void dropRuntimeFolderWarnings(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if ((type == QtWarningMsg || type == QtCriticalMsg) &&
+        message.startsWith(QLatin1String("QStandardPaths: ")))
+        return;
+    if (handlerBeforeRuntimeFilter)
+        handlerBeforeRuntimeFilter(type, context, message);
+}
+
+} // namespace
+
+SessionPlan planSession(const EnvironmentLookup &environment)
+{
+    SessionPlan plan;
+    const QByteArray runtime = environment("XDG_RUNTIME_DIR");
+    plan.runtimeFolderUsable = isPrivateFolder(runtime);
+    plan.tempFolder = environment("TMPDIR");
+
+    // libdbus itself looks for the bus in the runtime folder when the
+    // address is not set; only where that fails too would it autolaunch.
+    if (environment("DBUS_SESSION_BUS_ADDRESS").isEmpty() &&
+        !(!runtime.isEmpty() && isSocket(runtime + "/bus")))
+        plan.sessionBusAddress = "disabled:";
+
+    bool pulseNamed = !environment("PULSE_SERVER").isEmpty();
+    const QByteArray sessionSocket = runtime.isEmpty() ? QByteArray() : runtime + "/pulse/native";
+    if (!pulseNamed) {
+        for (const QByteArray &socket : {sessionSocket, QByteArray("/run/pulse/native")}) {
+            if (isSocket(socket)) {
+                plan.pulseServer = "unix:" + socket;
+                pulseNamed = true;
+                break;
+            }
+        }
+    }
+    // At a desktop login the sound server may come up after the program:
+    // its socket is then named where it will be, so that the player finds
+    // the server once it is there, and libpulse still looks nowhere else.
+    if (!pulseNamed && isOwnFolder(runtime)) {
+        plan.pulseServer = "unix:" + sessionSocket;
+        pulseNamed = true;
+    }
+    if (pulseNamed && environment("PULSE_COOKIE").isNull() && !pulseCookieExists(environment))
+        plan.pulseCookie = "/dev/zero";
+
+    if (!environment("SDL_AUDIODRIVER").isEmpty()) {
+        plan.soundAvailable = true;
+    } else if (pulseNamed) {
+        // Only this driver: SDL would otherwise go on to ALSA, whose default
+        // device on a desktop is the same server again, through libpulse
+        // without the settings above.
+        plan.audioDriver = "pulseaudio";
+        plan.soundAvailable = true;
+    }
+    return plan;
+}
+
+SessionPlan planSession()
+{
+    return planSession([](const char *name) {
+        const char *value = std::getenv(name);
+        return value ? QByteArray(value) : QByteArray();
+    });
+}
+
+void applySessionPlan(const SessionPlan &plan)
+{
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (!value.isEmpty())
+            setenv(name, value.constData(), 1);
+    };
+    set("DBUS_SESSION_BUS_ADDRESS", plan.sessionBusAddress);
+    set("PULSE_SERVER", plan.pulseServer);
+    set("PULSE_COOKIE", plan.pulseCookie);
+    if (!plan.runtimeFolderUsable) {
+        setenv("TMPDIR", "/dev/null", 1);
+        if (!handlerBeforeRuntimeFilter)
+            handlerBeforeRuntimeFilter = qInstallMessageHandler(dropRuntimeFolderWarnings);
+    }
+}
+
+void finishQtStart(const SessionPlan &plan)
+{
+    if (plan.runtimeFolderUsable)
+        return;
+    if (plan.tempFolder.isNull())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", plan.tempFolder.constData(), 1);
+}
+
+} // namespace quorvex

@@ -1,0 +1,363 @@
+#include "drawing/canvas.h"
+
+#include "drawing/palette.h"
+#include "drawing/unitmapping.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtAlgorithms>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quorvex {
+
+namespace {
+// Text on the image is laid out at 96 dots per inch, the same logical
+// resolution as the widgets, so that a 12-point line here is as wide as in
+// a label.
+constexpr int dotsPerMeterAt96Dpi = 3780;
+
+// Where each of `logical` blocks begins on an axis of `device` pixels, and
+// the axis' end after the last. The last block runs to the end, so that a
+// device size rounded up from logical x ratio leaves no pixel of its own.
+std::vector<int> blockStarts(int logical, int device, qreal ratio)
+{
+    std::vector<int> starts(std::size_t(logical) + 1, device);
+    for (int i = 0; i < logical; ++i)
+        // The small addition keeps a product such as 10 x 1.1 from
+        // landing just under the whole number it stands for.
+        starts[std::size_t(i)] = std::min(device, int(std::floor(i * ratio + 1e-9)));
+    return starts;
+}
+
+int logicalLength(int device, qreal ratio)
+{
+    return ratio > 0 ? int(std::lround(device / ratio)) : device;
+}
+
+// unitToPixel for every whole unit from 0 to `units`, when the units are
+// whole and the table stays small; empty otherwise, and the canvas works
+// each position out as it comes.
+std::vector<std::int16_t> pixelOfUnit(double units, int pixels)
+{
+    std::vector<std::int16_t> table;
+    if (units > 0 && units <= 32767 && units == std::floor(units) && pixels <= 32767) {
+        table.resize(std::size_t(units) + 1);
+        for (std::size_t u = 0; u < table.size(); ++u)
+            table[u] = std::int16_t(unitToPixel(double(u), units, pixels));
+    }
+    return table;
+}
+
+std::uint64_t newGeometry()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+} // namespace
+
+Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
+               const QFont &font)
+    : image_(pixelSize, QImage::Format_RGB32),
+      logicalSize_(logicalLength(pixelSize.width(), devicePixelRatio),
+                   logicalLength(pixelSize.height(), devicePixelRatio)),
+      columnStart_(blockStarts(logicalSize_.width(), pixelSize.width(), devicePixelRatio)),
+      rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
+      columnOfUnit_(pixelOfUnit(units.width(), logicalSize_.width())),
+      rowOfUnit_(pixelOfUnit(units.height(), logicalSize_.height())), pixelSize_(pixelSize),
+      singlePixelBlocks_(logicalSize_ == pixelSize), geometry_(newGeometry()), units_(units),
+      background_(background), font_(font)
+{
+    image_.setDevicePixelRatio(devicePixelRatio);
+    image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
+    image_.setDotsPerMeterY(dotsPerMeterAt96Dpi);
+    image_.fill(background_);
+}
+
+void Canvas::firstChange()
+{
+    changed_ = true;
+    if (listener_)
+        listener_->canvasChanged();
+}
+
+int Canvas::pixelX(double ux) const
+{
+    return unitToPixel(ux, units_.width(), logicalSize_.width());
+}
+int Canvas::pixelY(double uy) const
+{
+    return unitToPixel(uy, units_.height(), logicalSize_.height());
+}
+
+void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
+{
+    if (singlePixelBlocks_) {
+        storePixel(bits, px, py, rgb);
+        return;
+    }
+    if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
+        return;
+    // RGB32 lines are exactly width pixels long.
+    const int width = pixelSize_.width();
+    const int left = columnStart_[std::size_t(px)], top = rowStart_[std::size_t(py)];
+    const int across = columnStart_[std::size_t(px) + 1] - left;
+    const int down = rowStart_[std::size_t(py) + 1] - top;
+    const int first = top * width + left;
+    QRgb *const end = bits + first + down * width;
+    for (QRgb *row = bits + first; row != end; row += width)
+        for (int x = 0; x < across; ++x)
+            row[x] = rgb;
+    if (touchCount_ < touchCapacity)
+        touches_[std::size_t(touchCount_)] = {py * logicalSize_.width() + px, first, across, down};
+    if (touchCount_ <= touchCapacity)
+        ++touchCount_;
+}
+
+void Canvas::putDown(const PixelStamp &stamp)
+{
+    // RGB32 lines are exactly width pixels long, so an index is y * width + x.
+    QRgb *const bits = writableBits();
+    for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
+        bits[stamp.indices_[i]] = stamp.colours_[i];
+    stamped(stamp);
+}
+
+void Canvas::mend(const PixelStamp &stamp, int touch)
+{
+    // Pixel by pixel: the stamp may hold text, which is not made of blocks.
+    const Touch block = touches_[std::size_t(touch)];
+    QRgb *const bits = writableBits();
+    const int width = pixelSize_.width();
+    const std::uint64_t *const drawn = stamp.drawn_.data();
+    for (int y = 0, index = block.first; y < block.down; ++y, index += width)
+        for (int x = index; x < index + block.across; ++x) {
+            const std::uint64_t word = drawn[x / 64];
+            const int bit = x % 64;
+            if (word >> bit & 1) {
+                const std::uint64_t before = word & ((std::uint64_t(1) << bit) - 1);
+                bits[x] = stamp.colours_[stamp.rankBefore_[std::size_t(x / 64)] +
+                                         qPopulationCount(before)];
+            }
+        }
+}
+
+PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canvas &)> &draw)
+{
+    static std::uint64_t lastId = 0;
+    // A background no palette colour has, to tell drawn pixels apart.
+    constexpr QRgb blank = qRgb(1, 2, 3);
+    Canvas scratch(like.image_.size(), like.units_, like.image_.devicePixelRatio(), blank,
+                   like.font_);
+    draw(scratch);
+    PixelStamp stamp;
+    stamp.size_ = like.pixelSize_;
+    stamp.geometry_ = like.geometry_;
+    stamp.logicalSize_ = like.logicalSize_;
+    stamp.units_ = like.units_;
+    stamp.id_ = ++lastId;
+    stamp.endPosition_ = scratch.position_;
+    const int count = stamp.size_.width() * stamp.size_.height();
+    stamp.drawn_.assign(std::size_t(count) / 64 + 1, 0);
+    const QRgb *bits = reinterpret_cast<const QRgb *>(scratch.image_.constBits());
+    for (int index = 0; index < count; ++index) {
+        if (bits[index] != blank) {
+            stamp.indices_.push_back(index);
+            stamp.colours_.push_back(bits[index]);
+            stamp.drawn_[std::size_t(index) / 64] |= std::uint64_t(1) << (index % 64);
+        }
+    }
+    stamp.rankBefore_.assign(stamp.drawn_.size(), 0);
+    for (std::size_t word = 1; word < stamp.drawn_.size(); ++word)
+        stamp.rankBefore_[word] =
+            stamp.rankBefore_[word - 1] + qPopulationCount(stamp.drawn_[word - 1]);
+    const int logicalWidth = like.logicalSize_.width();
+    stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
+    for (int ly = 0; ly < like.logicalSize_.height(); ++ly)
+        for (int y = like.rowStart_[std::size_t(ly)]; y < like.rowStart_[std::size_t(ly) + 1]; ++y)
+            for (int lx = 0; lx < logicalWidth; ++lx)
+                for (int x = like.columnStart_[std::size_t(lx)];
+                     x < like.columnStart_[std::size_t(lx) + 1]; ++x)
+                    if (isBitSet(stamp.drawn_, y * stamp.size_.width() + x)) {
+                        const std::size_t logical = std::size_t(ly * logicalWidth + lx);
+                        stamp.drawnAt_[logical / 64] |= std::uint64_t(1) << (logical % 64);
+                    }
+    return stamp;
+}
+
+bool PixelStamp::fitsGeometryOf(const Canvas &canvas) const
+{
+    return size_ == canvas.pixelSize_ && logicalSize_ == canvas.logicalSize_ &&
+           units_ == canvas.units_;
+}
+
+void Canvas::clear()
+{
+    forgetTouches();
+    image_.fill(background_);
+    position_ = QPointF(0, 0);
+    touched();
+}
+
+void Canvas::setFontSize(qreal points)
+{
+    font_.setPointSizeF(points);
+}
+
+void Canvas::setPoint(float x, float y, int paletteColour)
+{
+    store(writableBits(), columnOf(x), rowOf(y), paletteRgb(paletteColour));
+    position_ = QPointF(x, y);
+    touched();
+}
+
+void Canvas::line(float x1, float y1, float x2, float y2, int paletteColour)
+{
+    const QRgb rgb = paletteRgb(paletteColour);
+    QRgb *const bits = writableBits();
+    int px = columnOf(x1), py = rowOf(y1);
+    const int ex = columnOf(x2), ey = rowOf(y2);
+    // Bresenham over logical pixels: exact, one pixel wide, no antialiasing.
+    const int dx = std::abs(ex - px), sx = px < ex ? 1 : -1;
+    const int dy = -std::abs(ey - py), sy = py < ey ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        store(bits, px, py, rgb);
+        if (px == ex && py == ey)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+    position_ = QPointF(x2, y2);
+    touched();
+}
+
+void Canvas::lineTo(float x2, float y2, int paletteColour)
+{
+    line(float(position_.x()), float(position_.y()), x2, y2, paletteColour);
+}
+
+void Canvas::circle(float cx, float cy, float radius, int paletteColour)
+{
+    circleAtPixel(columnOf(cx), rowOf(cy), radius, paletteColour);
+    position_ = QPointF(cx, cy);
+}
+
+void Canvas::circleAtPixel(int px, int py, float radius, int paletteColour)
+{
+    const QRgb rgb = paletteRgb(paletteColour);
+    QRgb *const bits = writableBits();
+    // A run draws every point with the same radius.
+    if (radius != radius_) {
+        radius_ = radius;
+        radiusPixels_ = int(std::lround(radius * logicalSize_.width() / units_.width()));
+    }
+    const int r = radiusPixels_;
+    if (r < 1) {
+        store(bits, px, py, rgb);
+    } else {
+        // Midpoint circle: eight symmetric pixels per step.
+        int x = r, y = 0, err = 1 - r;
+        while (x >= y) {
+            const int pts[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
+                                   {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+            for (const auto &p : pts)
+                store(bits, px + p[0], py + p[1], rgb);
+            ++y;
+            if (err < 0) {
+                err += 2 * y + 1;
+            } else {
+                --x;
+                err += 2 * (y - x) + 1;
+            }
+        }
+    }
+    touched();
+}
+
+double Canvas::lineHeightInUnits() const
+{
+    const QFontMetricsF metrics(font_, &image_);
+    return metrics.height() * units_.height() / logicalSize_.height();
+}
+
+void Canvas::drawText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    forgetTouches();
+    QPainter painter(&image_);
+    painter.setFont(font_);
+    painter.setPen(QColor::fromRgb(paletteRgb(textColour_)));
+    const QFontMetricsF metrics(font_, &image_);
+    // Logical coordinates of the position, on the same grid as the points;
+    // the painter scales by the ratio and draws at device resolution.
+    const double lx = position_.x() * logicalSize_.width() / units_.width();
+    const double ly = position_.y() * logicalSize_.height() / units_.height();
+    painter.drawText(QPointF(lx, ly + metrics.ascent()), text);
+    position_.rx() += metrics.horizontalAdvance(text) * units_.width() / logicalSize_.width();
+    touched();
+}
+
+void Canvas::printLine(const QString &text)
+{
+    drawText(text);
+    position_ = QPointF(0, position_.y() + lineHeightInUnits());
+    touched();
+}
+
+void Canvas::printPiece(const QString &text)
+{
+    drawText(text);
+}
+
+DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
+    : canvas_(canvas), figure_(figure), radius_(radius),
+      onePixel_(std::lround(radius * canvas.logicalSize_.width() / canvas.units_.width()) < 1 &&
+                !canvas.columnOfUnit_.empty() && !canvas.rowOfUnit_.empty()),
+      singlePixelBlocks_(canvas.singlePixelBlocks_), bits_(canvas.writableBits()),
+      width_(canvas.pixelSize_.width()), logicalWidth_(canvas.logicalSize_.width()),
+      logicalHeight_(canvas.logicalSize_.height()), columnOfUnit_(canvas.columnOfUnit_.data()),
+      rowOfUnit_(canvas.rowOfUnit_.data()), columnStart_(canvas.columnStart_.data()),
+      rowStart_(canvas.rowStart_.data())
+{
+    canvas.stamp(figure);
+}
+
+DotPen::~DotPen()
+{
+    if (!onePixel_)
+        return;
+    // As if the canvas had drawn the dots itself: the next stamp mends
+    // under the last one.
+    canvas_.touchCount_ = 0;
+    if (last_.logical >= 0) {
+        canvas_.touches_[0] = last_;
+        canvas_.touchCount_ = 1;
+    }
+    canvas_.position_ = QPointF(lastX_, lastY_);
+}
+
+void DotPen::mend(Canvas::Touch block)
+{
+    canvas_.touches_[0] = block;
+    canvas_.mend(figure_, 0);
+}
+
+void DotPen::slowDot(int x, int y, int paletteColour)
+{
+    canvas_.stamp(figure_);
+    canvas_.circle(QPoint(x, y), radius_, paletteColour);
+}
+
+} // namespace quorvex

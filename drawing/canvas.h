@@ -1,0 +1,386 @@
+#pragma once
+
+#include "drawing/palette.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QSizeF>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace quorvex {
+
+// Told when a canvas goes from unchanged to changed, so that whoever shows
+// it can schedule one repaint for any number of drawing operations.
+class CanvasListener {
+public:
+    virtual void canvasChanged() = 0;
+
+protected:
+    ~CanvasListener() = default;
+};
+
+class Canvas;
+class DotPen;
+
+// Bit `index` of a bit table kept as 64-bit words.
+inline bool isBitSet(const std::vector<std::uint64_t> &bits, int index)
+{
+    return bits[std::size_t(index) / 64] >> (index % 64) & 1;
+}
+
+// A drawing recorded once, to be put on a canvas again and again: the
+// pixels that its operations set on a blank canvas of one geometry, with
+// their colours, and the position they leave.
+class PixelStamp {
+public:
+    PixelStamp() = default;
+    // Runs `draw` on a blank canvas of the same geometry as `like`.
+    static PixelStamp record(const Canvas &like, const std::function<void(Canvas &)> &draw);
+    bool fits(const Canvas &canvas) const;
+
+private:
+    bool fitsGeometryOf(const Canvas &canvas) const;
+
+    QSize size_;
+    QSize logicalSize_;
+    QSizeF units_;
+    std::uint64_t id_ = 0;
+    // The canvas recorded on, whose geometry it fits without comparing.
+    std::uint64_t geometry_ = 0;
+    // The drawn pixels in index order, for putting the stamp down whole.
+    std::vector<int> indices_;
+    std::vector<QRgb> colours_;
+    // A bit by pixel index, set where the drawing set that pixel, with the
+    // count of bits set before each word: the colour of a drawn pixel is
+    // colours_[rank], so mending looks a colour up only where the figure
+    // is, and what it reads first stays small enough for the cache.
+    std::vector<std::uint64_t> drawn_;
+    std::vector<std::uint32_t> rankBefore_;
+    // A bit by logical pixel index, set where any pixel of its block was
+    // drawn: one test answers for a whole block off the figure.
+    std::vector<std::uint64_t> drawnAt_;
+    QPointF endPosition_;
+    friend class Canvas;
+    friend class DotPen;
+};
+
+// The retained image of a drawing surface and its drawing operations.
+//
+// Positions are in the surface's own units (`units` across and down over
+// the whole image, origin top left, y downwards); they map to logical
+// pixels by unitToPixel(). Points, lines and circles are drawn on the grid
+// of logical pixels, the one a 1x screen shows, and each logical pixel is
+// filled as its block of device pixels: at any ratio the picture is the 1x
+// picture enlarged, dots filled and lines as wide as the ratio. For ratio
+// r, logical pixel i covers device pixels floor(i * r) up to
+// floor((i + 1) * r) - 1; the last one also takes what rounding the device
+// size left over. Text alone is drawn at device resolution, to stay sharp.
+// The canvas keeps a current position, a text colour (palette number) and
+// a font, and never wraps text: what passes the right edge is cut off.
+class Canvas {
+    friend class PixelStamp;
+    friend class DotPen;
+
+public:
+    // pixelSize is the inner area in device pixels; devicePixelRatio says
+    // how many of them make one logical pixel across and down. The logical
+    // size is pixelSize / devicePixelRatio, rounded.
+    Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
+           const QFont &font);
+
+    const QImage &image() const { return image_; }
+    QSizeF units() const { return units_; }
+    QPointF position() const { return position_; }
+    const QFont &font() const { return font_; }
+
+    void setListener(CanvasListener *listener) { listener_ = listener; }
+    // Whether anything was drawn since the last call; the listener is told
+    // again only after this has been taken.
+    bool takeChange()
+    {
+        const bool was = changed_;
+        changed_ = false;
+        return was;
+    }
+
+    // Whole surface in the background colour; position (0, 0).
+    void clear();
+    void setTextColour(int paletteColour) { textColour_ = paletteColour; }
+    // Same face, new size in points.
+    void setFontSize(qreal points);
+    // The whole font, e.g. one narrowed so that a page fits the width.
+    void setFont(const QFont &font) { font_ = font; }
+
+    // Text begins at the position; the position then goes to the left edge,
+    // one text line lower. Empty text gives an empty line.
+    void printLine(const QString &text);
+    // Text begins at the position; the next piece begins right after it.
+    void printPiece(const QString &text);
+
+    // One logical pixel; the position becomes (x, y).
+    void setPoint(float x, float y, int paletteColour);
+    // One logical pixel wide, both ends included; the position becomes the
+    // end.
+    void line(float x1, float y1, float x2, float y2, int paletteColour);
+    void lineTo(float x2, float y2, int paletteColour);
+    // Outline one logical pixel wide, radius in units across, round on the
+    // screen. A radius under one logical pixel gives the single pixel at
+    // the centre.
+    void circle(float cx, float cy, float radius, int paletteColour);
+    // The same for a centre at whole units, as a run's points are: no
+    // conversion from floating point on the way to the pixel, and inline
+    // for the dot of a run, which is one logical pixel.
+    void circle(QPoint centre, float radius, int paletteColour)
+    {
+        const auto ux = unsigned(centre.x()), uy = unsigned(centre.y());
+        if (radius == radius_ && radiusPixels_ < 1 && ux < columnOfUnit_.size() &&
+            uy < rowOfUnit_.size()) {
+            const int px = columnOfUnit_[ux], py = rowOfUnit_[uy];
+            const QRgb rgb = paletteRgb(paletteColour);
+            if (singlePixelBlocks_)
+                storePixel(writableBits(), px, py, rgb);
+            else
+                store(writableBits(), px, py, rgb);
+            position_ = centre;
+            touched();
+            return;
+        }
+        circleAtPixel(columnOf(centre.x()), rowOf(centre.y()), radius, paletteColour);
+        position_ = centre;
+    }
+
+    // Puts a recorded drawing on the canvas, with the very pixels its
+    // operations would give. Where the same stamp was the last thing put
+    // down and only a few pixels were set since, only those are mended,
+    // which is what makes redrawing a figure before every point cheap.
+    void stamp(const PixelStamp &stamp)
+    {
+        if (stamp.id_ != lastStamp_ || touchCount_ > touchCapacity) {
+            putDown(stamp);
+            return;
+        }
+        // Inline, since a run stamps its figure before every point: most
+        // touches are off the figure and cost one bit test.
+        for (int i = 0; i < touchCount_; ++i)
+            if (isBitSet(stamp.drawnAt_, touches_[std::size_t(i)].logical))
+                mend(stamp, i);
+        stamped(stamp);
+    }
+
+    // The logical pixel a position lands in.
+    int pixelX(double ux) const;
+    int pixelY(double uy) const;
+
+private:
+    void touched()
+    {
+        if (!changed_)
+            firstChange();
+    }
+    void firstChange();
+    // pixelX and pixelY, from a table where the position is a whole unit,
+    // as the run's points always are.
+    int columnOf(float ux) const
+    {
+        if (ux >= 0 && ux < float(columnOfUnit_.size()))
+            if (const int u = int(ux); float(u) == ux)
+                return columnOfUnit_[std::size_t(u)];
+        return pixelX(ux);
+    }
+    int rowOf(float uy) const
+    {
+        if (uy >= 0 && uy < float(rowOfUnit_.size()))
+            if (const int u = int(uy); float(u) == uy)
+                return rowOfUnit_[std::size_t(u)];
+        return pixelY(uy);
+    }
+    int columnOf(int ux) const
+    {
+        return unsigned(ux) < columnOfUnit_.size() ? columnOfUnit_[std::size_t(ux)] : pixelX(ux);
+    }
+    int rowOf(int uy) const
+    {
+        return unsigned(uy) < rowOfUnit_.size() ? rowOfUnit_[std::size_t(uy)] : pixelY(uy);
+    }
+    void circleAtPixel(int px, int py, float radius, int paletteColour);
+    // Logical pixel (px, py) as its block; nothing where it is off the
+    // surface. `bits` is the image's, taken once by the drawing operation.
+    void store(QRgb *bits, int px, int py, QRgb rgb);
+    // store() where a logical pixel is one device pixel.
+    void storePixel(QRgb *bits, int px, int py, QRgb rgb)
+    {
+        if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
+            return;
+        // RGB32 lines are exactly width pixels long.
+        const int index = py * pixelSize_.width() + px;
+        bits[index] = rgb;
+        if (touchCount_ < touchCapacity)
+            touches_[std::size_t(touchCount_)] = {index, index, 1, 1};
+        if (touchCount_ <= touchCapacity)
+            ++touchCount_;
+    }
+    // Mends touched block number `touch` from a stamp that has pixels in it.
+    void mend(const PixelStamp &stamp, int touch);
+    void putDown(const PixelStamp &stamp);
+    void stamped(const PixelStamp &stamp)
+    {
+        touchCount_ = 0;
+        lastStamp_ = stamp.id_;
+        position_ = stamp.endPosition_;
+        touched();
+    }
+    QRgb *writableBits() { return reinterpret_cast<QRgb *>(image_.bits()); }
+    // Something other than single pixels changed: the next stamp is put
+    // down whole.
+    void forgetTouches() { touchCount_ = touchCapacity + 1; }
+    void drawText(const QString &text);
+    double lineHeightInUnits() const;
+
+    QImage image_;
+    QSize logicalSize_;
+    // First device column (row) of each logical column (row), and the
+    // device width (height) after the last: a block's bounds without a
+    // division per pixel.
+    std::vector<int> columnStart_;
+    std::vector<int> rowStart_;
+    // The logical column (row) of every whole unit from 0 to `units`, where
+    // the units are whole and few enough: unitToPixel's own answers.
+    std::vector<std::int16_t> columnOfUnit_;
+    std::vector<std::int16_t> rowOfUnit_;
+    QSize pixelSize_;
+    // Every logical pixel is one device pixel.
+    bool singlePixelBlocks_;
+    // Names this geometry, so that a stamp recorded on the canvas (or a
+    // copy) knows it fits without comparing sizes before every point.
+    std::uint64_t geometry_;
+    // A circle's radius in logical pixels, for the radius last asked for.
+    float radius_ = std::numeric_limits<float>::quiet_NaN();
+    int radiusPixels_ = 0;
+    QSizeF units_;
+    QRgb background_;
+    QFont font_;
+    int textColour_ = 0;
+    QPointF position_;
+    CanvasListener *listener_ = nullptr;
+    bool changed_ = false;
+
+    // Blocks set since the last stamp, as their logical pixel index, the
+    // device index of their top left pixel and their size; more than the
+    // capacity counts as unknown.
+    static constexpr int touchCapacity = 32;
+    struct Touch {
+        int logical, first, across, down;
+    };
+    std::array<Touch, touchCapacity> touches_{};
+    int touchCount_ = touchCapacity + 1;
+    std::uint64_t lastStamp_ = 0;
+};
+
+// Inline, since the figure is checked against the picture before every
+// point; the geometry's name answers at once for the canvas recorded on.
+inline bool PixelStamp::fits(const Canvas &canvas) const
+{
+    return id_ != 0 && (geometry_ == canvas.geometry_ || fitsGeometryOf(canvas));
+}
+
+// A run's points, many in a row: for each, the figure mended where the
+// previous dot fell, then the dot, exactly as stamp(figure) and then
+// circle(centre, radius, colour) would draw them. The image's pixels are
+// taken once, when the pen is made, and the previous dot is kept in the
+// pen, so a dot costs a bit test and a store. Nothing else may draw on the
+// canvas while the pen lives; the canvas knows of the dots (to mend under
+// the last one, its position) once the pen is gone.
+class DotPen {
+public:
+    // Puts the figure down as stamp() does.
+    DotPen(Canvas &canvas, const PixelStamp &figure, float radius);
+    ~DotPen();
+    DotPen(const DotPen &) = delete;
+    DotPen &operator=(const DotPen &) = delete;
+
+    // Many dots, as `scatter` hands them over: it calls its argument,
+    // dot(x, y, paletteColour), once for each, with the centre at whole
+    // units, 0 <= x, y <= the canvas's units. What a dot needs is held in
+    // locals meanwhile, so that no pixel store makes the compiler load it
+    // again: a dot costs a bit test, two table look-ups and a store.
+    template <class Scatter>
+    void draw(Scatter &&scatter)
+    {
+        if (!onePixel_) {
+            scatter([this](int x, int y, int paletteColour) { slowDot(x, y, paletteColour); });
+            return;
+        }
+        QRgb *const bits = bits_;
+        const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
+        const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
+        const int *const columnStart = columnStart_, *const rowStart = rowStart_;
+        const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
+        const bool single = singlePixelBlocks_;
+        Canvas::Touch last = last_;
+        int lastX = lastX_, lastY = lastY_;
+        scatter([&](int x, int y, int paletteColour) {
+            if (last.logical >= 0 && (drawnAt[last.logical >> 6] >> (last.logical & 63) & 1))
+                mend(last);
+            lastX = x;
+            lastY = y;
+            const int px = columns[x], py = rows[y];
+            if (unsigned(px) >= unsigned(logicalWidth) || unsigned(py) >= unsigned(logicalHeight)) {
+                last.logical = -1;
+                return;
+            }
+            const QRgb rgb = paletteRgb(paletteColour);
+            last.logical = py * logicalWidth + px;
+            if (single) {
+                // One device pixel a logical one: the same index.
+                last.first = last.logical;
+                bits[last.logical] = rgb;
+                return;
+            }
+            const int left = columnStart[px], top = rowStart[py];
+            last.across = columnStart[px + 1] - left;
+            last.down = rowStart[py + 1] - top;
+            last.first = top * width + left;
+            for (int row = 0, index = last.first; row < last.down; ++row, index += width)
+                for (int column = 0; column < last.across; ++column)
+                    bits[index + column] = rgb;
+        });
+        last_ = last;
+        lastX_ = lastX;
+        lastY_ = lastY;
+    }
+
+    // One dot.
+    void dot(int x, int y, int paletteColour)
+    {
+        draw([&](auto &&dot) { dot(x, y, paletteColour); });
+    }
+
+private:
+    // Mends the figure under `block`, a dot's.
+    void mend(Canvas::Touch block);
+    void slowDot(int x, int y, int paletteColour);
+
+    Canvas &canvas_;
+    const PixelStamp &figure_;
+    const float radius_;
+    // The dot is a single logical pixel and whole units have a table.
+    const bool onePixel_;
+    const bool singlePixelBlocks_;
+    QRgb *const bits_;
+    const int width_, logicalWidth_, logicalHeight_;
+    const std::int16_t *const columnOfUnit_, *const rowOfUnit_;
+    const int *const columnStart_, *const rowStart_;
+    // The last dot's block, as the canvas lists what it touched; logical
+    // -1 for none.
+    Canvas::Touch last_{-1, 0, 1, 1};
+    int lastX_ = 0, lastY_ = 0;
+};
+
+} // namespace quorvex

@@ -1,0 +1,157 @@
+#include "layout/layoutaccessibility.h"
+
+#include "layout/drawingsurface.h"
+#include "layout/layoutbutton.h"
+
+#include <QAccessibleWidget>
+#include <QFrame>
+
+#include <algorithm>
+#include <vector>
+
+namespace quorvex {
+
+namespace {
+
+// Hidden by the layout (or by the program since): it would not show with
+// its window.
+bool hiddenInItsWindow(const QWidget *widget)
+{
+    return !widget->isVisibleTo(widget->window());
+}
+
+class ButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(LayoutButton *button) : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->text();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (hiddenInItsWindow(button()))
+            return {};
+        QStringList names;
+        if (button()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (hiddenInItsWindow(button()))
+            return;
+        if (actionName == pressAction()) {
+            // As Qt's own buttons do: pressed for a moment, clicked after.
+            if (button()->isEnabled())
+                button()->animateClick();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        if (hiddenInItsWindow(button()))
+            return {};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
+private:
+    LayoutButton *button() const { return static_cast<LayoutButton *>(widget()); }
+};
+
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    // Qt's own role for a plain QWidget is Client, which AT-SPI calls a
+    // filler: a screen reader would announce no window as it opens.
+    explicit WindowAccessible(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return int(shownChildren().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const std::vector<QWidget *> children = shownChildren();
+        if (index < 0 || std::size_t(index) >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children[std::size_t(index)]);
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object())
+            return -1;
+        const std::vector<QWidget *> children = shownChildren();
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i] == child->object())
+                return int(i);
+        return -1;
+    }
+
+private:
+    // In reading order, top to bottom, then left to right, as they stand
+    // now: the layouts list their controls in stacking order, which would
+    // have a value read before its caption.
+    std::vector<QWidget *> shownChildren() const
+    {
+        std::vector<QWidget *> shown;
+        for (QObject *object : widget()->children()) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (child && !child->isWindow() && !hiddenInItsWindow(child))
+                shown.push_back(child);
+        }
+        std::stable_sort(shown.begin(), shown.end(), [](const QWidget *a, const QWidget *b) {
+            const QPoint p = a->pos(), q = b->pos();
+            return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+        });
+        return shown;
+    }
+};
+
+QAccessibleInterface *layoutFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    // Qt asks for each class from the most derived up; answering for the
+    // program's own classes only leaves every Qt class to Qt's factory.
+    if (className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (auto *button = qobject_cast<LayoutButton *>(object))
+        return new ButtonAccessible(button);
+    // A window of the program's own class; dialogs are Qt's business.
+    if (widget->isWindow() && widget->windowType() == Qt::Window)
+        return new WindowAccessible(widget);
+    // Qt gives every QFrame the Border role, which AT-SPI calls a frame: a
+    // screen reader would announce a window within the window for the
+    // picture and for the line under the buttons.
+    if (dynamic_cast<DrawingSurface *>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (const auto *frame = qobject_cast<const QFrame *>(object);
+        frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
+    return nullptr;
+}
+
+} // namespace
+
+void installLayoutAccessibility()
+{
+    QAccessible::installFactory(layoutFactory);
+}
+
+} // namespace quorvex

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "services/cueplayer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace quorvex {
+
+// Plays cues through SDL_mixer on a single channel, so a new cue always
+// replaces the one sounding.
+//
+// Everything that talks to the sound server happens on a thread of the
+// player's own: opening the device, decoding the cues, starting each cue and
+// closing the device. A sound server that hangs (a lost Bluetooth headset, a
+// suspended session) can hold that thread for as long as it likes; the user
+// interface never waits for it.
+//
+// A sound server that goes away and comes back is ordinary (a crash, a
+// restart by the user, a login where it starts after the program), so the
+// device is not given up for good: when a cue is asked for and there is no
+// working device, because it never opened, because SDL reports it gone or
+// because the mixer has not been asked for samples for kLateCueLimit, the
+// thread closes what is left of it and opens it again, at most once per
+// kReopenInterval. A cue is played only if it can start within
+// kLateCueLimit of its play(); a cue stalled longer than that, before it
+// starts or while it sounds, is silenced rather than heard late.
+//
+// One player at a time: SDL_mixer's state is global, and the player takes
+// the audio events from SDL's queue. Made and ended on one thread, the
+// user-interface thread in the program.
+class SdlCuePlayer final : public CuePlayer {
+public:
+    enum class State {
+        Opening, // the thread is opening the device and decoding the cues
+        Ready,   // the device is open, and cues are played
+        Silent,  // no working device: the next cue tries to open it again
+        Closed,  // shutDown() has finished
+    };
+
+    // Returns at once. `cues` are decoded as soon as the device is open, so
+    // that playing one is only a hand-over to the mixer. `driver` names the
+    // SDL audio driver to use; empty leaves the choice to SDL.
+    SdlCuePlayer(QStringList searchFolders, QStringList cues, QByteArray driver = {});
+    // Shuts down with the default grace, if shutDown() was not called.
+    ~SdlCuePlayer() override;
+
+    SdlCuePlayer(const SdlCuePlayer &) = delete;
+    SdlCuePlayer &operator=(const SdlCuePlayer &) = delete;
+
+    // Hands the cue over to the player's thread, stamped with the time, and
+    // returns: never waits. A cue not yet started when another is asked for
+    // is dropped.
+    void play(const QString &fileName) override;
+
+    State state() const;
+
+    // Waits until the device is open, or has failed to open, and every cue
+    // asked for so far has been started or dropped. For tests and
+    // measurements: the program never waits for its sound. False if that
+    // took longer.
+    bool waitUntilSettled(std::chrono::milliseconds timeout);
+
+    // Stops the sound and closes the device, waiting at most `grace` for the
+    // player's thread to finish. True when it did; false when the thread is
+    // stuck in the sound server and has been left behind, holding what it
+    // uses, in which case the process should end with _exit() rather than
+    // run its exit handlers beside it.
+    bool shutDown(std::chrono::milliseconds grace = kDefaultGrace);
+
+    // Over twice what a working server takes to let go of the device (50 to
+    // 65 ms measured), and short enough that on a loaded machine the program
+    // still ends within half a second of the user's asking when the server
+    // is stuck. Past it the cue is only cut short: nothing else is lost.
+    static constexpr std::chrono::milliseconds kDefaultGrace{150};
+
+    // A cue heard later than this after its button seems to belong to
+    // something else on the screen, so it is dropped instead. A working
+    // device sounds one within about 50 ms of its play(), a device opened
+    // again for it within about 120 ms.
+    static constexpr std::chrono::milliseconds kLateCueLimit{500};
+
+    // How often, at most, the device is opened again for a cue when there is
+    // none, and a cue asked for in between is dropped: on a machine whose
+    // server never comes, a user clicking fast still costs at most one
+    // connection attempt a second.
+    static constexpr std::chrono::milliseconds kReopenInterval{1000};
+
+private:
+    struct Shared;
+    class Worker;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+    bool closed_ = false;
+};
+
+} // namespace quorvex

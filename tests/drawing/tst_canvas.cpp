@@ -1,0 +1,636 @@
+#include "drawing/canvas.h"
+#include "drawing/palette.h"
+#include "drawing/unitmapping.h"
+#include "tests/support/pixels.h"
+
+#include <QFont>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace quorvex;
+using quorvex::testing::countPixels;
+
+namespace {
+
+// The main window's picture: 3000 x 3000 units over 349 x 325 pixels.
+Canvas mainPicture(qreal dpr = 1.0)
+{
+    return Canvas(QSize(int(349 * dpr), int(325 * dpr)), QSizeF(3000, 3000), dpr,
+                  qRgb(255, 255, 255), QFont());
+}
+
+// The main picture at a display ratio, as the drawing surface makes it:
+// the logical size times the ratio, rounded.
+Canvas mainPictureAt(qreal ratio)
+{
+    return Canvas(QSize(int(std::lround(349 * ratio)), int(std::lround(325 * ratio))),
+                  QSizeF(3000, 3000), ratio, qRgb(255, 255, 255), QFont());
+}
+
+// The logical pixel each device pixel of an axis belongs to, worked out
+// from the blocks' rule alone: logical i covers floor(i * r) up to
+// floor((i + 1) * r) - 1, and what rounding left past the last block
+// belongs to the last one.
+std::vector<int> owners(int logical, int device, qreal ratio)
+{
+    std::vector<int> owner(std::size_t(device), logical - 1);
+    for (int i = 0; i < logical; ++i)
+        for (int d = int(std::floor(i * ratio)); d < int(std::floor((i + 1) * ratio)) && d < device;
+             ++d)
+            owner[std::size_t(d)] = i;
+    return owner;
+}
+
+// A run's kind of drawing: a figure of 629 dots on a ring and a square,
+// recorded once and stamped before every point, with points now and then
+// right on the figure, so that stamping mends them; then lines and points
+// at and past the edges.
+void drawLikeARun(Canvas &canvas)
+{
+    const PixelStamp figure = PixelStamp::record(canvas, [](Canvas &c) {
+        for (int i = 0; i < 629; ++i)
+            c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
+                       float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
+        c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+        c.lineTo(2500, 2500, PaletteColour::LightBlue);
+        c.lineTo(500, 2500, PaletteColour::LightBlue);
+        c.lineTo(500, 500, PaletteColour::LightBlue);
+    });
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 8) % 3000);
+    };
+    for (int point = 0; point < 3000; ++point) {
+        canvas.stamp(figure);
+        float x = next(), y = next();
+        if (point % 10 == 0) {
+            x = float(1500 + 1000 * std::cos(point / 100.0));
+            y = float(1500 + 1000 * std::sin(point / 100.0));
+        } else if (point % 10 == 1) {
+            y = 500;
+        }
+        canvas.circle(x, y, 3, point % 2 ? PaletteColour::LightRed : PaletteColour::Green);
+    }
+    canvas.stamp(figure);
+    canvas.line(0, 0, 2999, 1000, PaletteColour::Black);
+    canvas.line(2999.99f, 0, 2999.99f, 2999.99f, PaletteColour::Black);
+    canvas.line(0, 2999.99f, 2999.99f, 2999.99f, PaletteColour::Black);
+    canvas.circle(1500, 1500, 300, PaletteColour::Black);
+    canvas.setPoint(3000, 1500, PaletteColour::Green);
+    canvas.setPoint(1500, 3000, PaletteColour::Green);
+    canvas.setPoint(-1, 1500, PaletteColour::Green);
+}
+
+} // namespace
+
+class TestCanvas : public QObject {
+    Q_OBJECT
+private slots:
+    void unitsLandOnTheirPixel_data();
+    void unitsLandOnTheirPixel();
+    void pointSetsOnePixelAndMovesThePosition();
+    void lineIsOnePixelWideWithBothEnds();
+    void smallCircleIsASinglePixel();
+    void scaledPictureIsTheLogicalPictureEnlarged_data();
+    void scaledPictureIsTheLogicalPictureEnlarged();
+    void pointIsAFilledBlock_data();
+    void pointIsAFilledBlock();
+    void largerCircleIsAnOutline();
+    void clearRestoresBackgroundAndOrigin();
+    void printLineMovesToTheNextLine();
+    void printPieceStaysOnTheLine();
+    void textIsCutAtTheRightEdge();
+    void listenerHearsOnceUntilTheChangeIsTaken();
+    void everyPositionLandsOnItsBlock_data();
+    void everyPositionLandsOnItsBlock();
+    void circleFollowsItsRadiusFromCallToCall();
+    void mendedStampEqualsAStampPutDownWhole_data();
+    void mendedStampEqualsAStampPutDownWhole();
+    void penDrawsWhatStampAndCircleWould_data();
+    void penDrawsWhatStampAndCircleWould();
+    void drawingLeavesACopyOfTheImageAlone_data();
+    void drawingLeavesACopyOfTheImageAlone();
+};
+
+void TestCanvas::unitsLandOnTheirPixel_data()
+{
+    QTest::addColumn<double>("unit");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("pixel");
+    QTest::newRow("origin") << 0.0 << 349 << 0;
+    QTest::newRow("square's left edge across") << 500.0 << 349 << 58;
+    QTest::newRow("centre across") << 1500.0 << 349 << 174;
+    QTest::newRow("square's right edge across") << 2500.0 << 349 << 290;
+    QTest::newRow("last unit across") << 2999.99 << 349 << 348;
+    QTest::newRow("end is one past the last pixel") << 3000.0 << 349 << 349;
+    QTest::newRow("square's top edge down") << 500.0 << 325 << 54;
+    QTest::newRow("centre down") << 1500.0 << 325 << 162;
+    QTest::newRow("square's bottom edge down") << 2500.0 << 325 << 270;
+    QTest::newRow("doubled density") << 2500.0 << 698 << 581;
+}
+
+void TestCanvas::unitsLandOnTheirPixel()
+{
+    QFETCH(double, unit);
+    QFETCH(int, pixels);
+    QFETCH(int, pixel);
+    QCOMPARE(unitToPixel(unit, 3000.0, pixels), pixel);
+}
+
+void TestCanvas::pointSetsOnePixelAndMovesThePosition()
+{
+    Canvas canvas = mainPicture();
+    canvas.setPoint(1500, 1500, PaletteColour::LightRed);
+    QCOMPARE(canvas.image().pixel(174, 162), qRgb(255, 0, 0));
+    QCOMPARE(countPixels(canvas.image(), qRgb(255, 0, 0)), 1);
+    QCOMPARE(canvas.position(), QPointF(1500, 1500));
+    // Off the surface: clipped, nothing else changes.
+    canvas.setPoint(3000, 3000, PaletteColour::Green);
+    canvas.setPoint(-1, 10, PaletteColour::Green);
+    QCOMPARE(countPixels(canvas.image(), qRgb(0, 128, 0)), 0);
+}
+
+void TestCanvas::lineIsOnePixelWideWithBothEnds()
+{
+    Canvas canvas = mainPicture();
+    canvas.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+    const QRgb blue = qRgb(0, 0, 255);
+    QCOMPARE(countPixels(canvas.image(), blue), 290 - 58 + 1);
+    QCOMPARE(canvas.image().pixel(58, 54), blue);
+    QCOMPARE(canvas.image().pixel(290, 54), blue);
+    canvas.lineTo(2500, 2500, PaletteColour::LightBlue);
+    QCOMPARE(canvas.image().pixel(290, 270), blue);
+    QCOMPARE(countPixels(canvas.image(), blue), (290 - 58 + 1) + (270 - 54));
+    QCOMPARE(canvas.position(), QPointF(2500, 2500));
+    // A slanted line is connected: one pixel in every column it crosses.
+    Canvas slanted = mainPicture();
+    slanted.line(0, 0, 2999, 1000, PaletteColour::Black);
+    QCOMPARE(countPixels(slanted.image(), qRgb(0, 0, 0)), 349);
+}
+
+void TestCanvas::smallCircleIsASinglePixel()
+{
+    Canvas canvas = mainPicture();
+    canvas.circle(2100, 2300, 3, PaletteColour::Green);
+    QCOMPARE(countPixels(canvas.image(), qRgb(0, 128, 0)), 1);
+    QCOMPARE(canvas.image().pixel(unitToPixel(2100, 3000, 349), unitToPixel(2300, 3000, 325)),
+             qRgb(0, 128, 0));
+}
+
+void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("doubled") << 2.0;
+    QTest::newRow("one and a half: blocks of one and two") << 1.5;
+    QTest::newRow("tripled") << 3.0;
+    QTest::newRow("one and a quarter") << 1.25;
+}
+
+void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged()
+{
+    QFETCH(double, ratio);
+    Canvas logical = mainPicture(), scaled = mainPictureAt(ratio);
+    drawLikeARun(logical);
+    drawLikeARun(scaled);
+    const QImage &one = logical.image(), &image = scaled.image();
+    const std::vector<int> column = owners(349, image.width(), ratio);
+    const std::vector<int> row = owners(325, image.height(), ratio);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != one.pixel(column[std::size_t(x)], row[std::size_t(y)]))
+                QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 is not its logical pixel %3,%4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(column[std::size_t(x)])
+                                     .arg(row[std::size_t(y)])));
+    // Whole blocks: the same count of figure pixels, times the block area.
+    const double whole = std::floor(ratio);
+    if (whole == ratio) {
+        const int area = int(whole * whole);
+        for (QRgb colour : {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 0)})
+            QCOMPARE(countPixels(image, colour), area * countPixels(one, colour));
+    }
+    QVERIFY(countPixels(one, qRgb(0, 0, 255)) > 1000);
+}
+
+void TestCanvas::pointIsAFilledBlock_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<QRect>("block");
+    // (1505, 1505) is logical pixel (175, 163), the last unit (348, 324).
+    QTest::newRow("doubled") << 2.0 << QPointF(1505, 1505) << QRect(350, 326, 2, 2);
+    QTest::newRow("tripled") << 3.0 << QPointF(1505, 1505) << QRect(525, 489, 3, 3);
+    QTest::newRow("one and a half, a block of two")
+        << 1.5 << QPointF(1505, 1505) << QRect(262, 244, 2, 2);
+    QTest::newRow("one and a half, a block of one")
+        << 1.5 << QPointF(1500, 1500) << QRect(261, 243, 1, 1);
+    QTest::newRow("doubled, bottom right corner")
+        << 2.0 << QPointF(2999.99, 2999.99) << QRect(696, 648, 2, 2);
+    QTest::newRow("one and a half, bottom right corner: the rounded up rest")
+        << 1.5 << QPointF(2999.99, 2999.99) << QRect(522, 486, 2, 2);
+}
+
+void TestCanvas::pointIsAFilledBlock()
+{
+    QFETCH(double, ratio);
+    QFETCH(QPointF, point);
+    QFETCH(QRect, block);
+    const QRgb red = qRgb(255, 0, 0);
+    for (bool asCircle : {false, true}) {
+        Canvas canvas = mainPictureAt(ratio);
+        if (asCircle)
+            canvas.circle(float(point.x()), float(point.y()), 3, PaletteColour::LightRed);
+        else
+            canvas.setPoint(float(point.x()), float(point.y()), PaletteColour::LightRed);
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            for (int x = block.left(); x <= block.right(); ++x)
+                QCOMPARE(canvas.image().pixel(x, y), red);
+        // Nothing else, so nothing past the edge either.
+        QCOMPARE(countPixels(canvas.image(), red), block.width() * block.height());
+    }
+}
+
+void TestCanvas::largerCircleIsAnOutline()
+{
+    Canvas canvas = mainPicture();
+    canvas.circle(1500, 1500, 300, PaletteColour::LightBlue); // about 35 pixels
+    const QImage &image = canvas.image();
+    QCOMPARE(image.pixel(174, 162), qRgb(255, 255, 255)); // hollow
+    QCOMPARE(image.pixel(174 + 35, 162), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(174, 162 - 35), qRgb(0, 0, 255)); // round on the screen
+    QCOMPARE(image.pixel(174 + 36, 162), qRgb(255, 255, 255));
+}
+
+void TestCanvas::clearRestoresBackgroundAndOrigin()
+{
+    Canvas canvas = mainPicture();
+    canvas.setPoint(100, 100, PaletteColour::Black);
+    canvas.clear();
+    QCOMPARE(countPixels(canvas.image(), qRgb(255, 255, 255)), 349 * 325);
+    QCOMPARE(canvas.position(), QPointF(0, 0));
+}
+
+void TestCanvas::printLineMovesToTheNextLine()
+{
+    Canvas canvas = mainPicture();
+    canvas.printLine(QString());
+    const double lineHeight = canvas.position().y();
+    QVERIFY(lineHeight > 0);
+    QCOMPARE(canvas.position().x(), 0.0);
+    QCOMPARE(countPixels(canvas.image(), qRgb(255, 255, 255)), 349 * 325); // empty line
+    canvas.printLine(QStringLiteral("AB"));
+    QCOMPARE(canvas.position(), QPointF(0, 2 * lineHeight));
+    QVERIFY(countPixels(canvas.image(), qRgb(0, 0, 0)) > 0);
+}
+
+void TestCanvas::printPieceStaysOnTheLine()
+{
+    Canvas canvas = mainPicture();
+    canvas.setTextColour(PaletteColour::LightRed);
+    canvas.printPiece(QStringLiteral("W"));
+    const QPointF afterFirst = canvas.position();
+    QVERIFY(afterFirst.x() > 0);
+    QCOMPARE(afterFirst.y(), 0.0);
+    canvas.setTextColour(PaletteColour::Black);
+    canvas.printPiece(QStringLiteral("W"));
+    QCOMPARE(canvas.position().y(), 0.0);
+    QVERIFY(qAbs(canvas.position().x() - 2 * afterFirst.x()) < 1e-6);
+    // Both colours are on the image, the red left of the black.
+    const QImage &image = canvas.image();
+    int rightmostRed = -1, leftmostBlack = image.width();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(255, 0, 0))
+                rightmostRed = std::max(rightmostRed, x);
+            if (image.pixel(x, y) == qRgb(0, 0, 0))
+                leftmostBlack = std::min(leftmostBlack, x);
+        }
+    QVERIFY(rightmostRed >= 0);
+    QVERIFY(leftmostBlack < image.width());
+    QVERIFY(rightmostRed <= leftmostBlack + 1);
+}
+
+void TestCanvas::textIsCutAtTheRightEdge()
+{
+    Canvas canvas = mainPicture();
+    canvas.printLine(QString(200, QLatin1Char('M')));
+    // Drawn up to the edge, nothing wrapped onto a second line.
+    const QImage &image = canvas.image();
+    bool inkAtEdge = false;
+    for (int y = 0; y < image.height(); ++y)
+        inkAtEdge = inkAtEdge || image.pixel(image.width() - 2, y) != qRgb(255, 255, 255) ||
+                    image.pixel(image.width() - 3, y) != qRgb(255, 255, 255) ||
+                    image.pixel(image.width() - 4, y) != qRgb(255, 255, 255);
+    QVERIFY(inkAtEdge);
+    const int secondLine = canvas.pixelY(canvas.position().y()) + 2;
+    for (int y = secondLine; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y), qRgb(255, 255, 255));
+}
+
+void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
+{
+    struct Counter : CanvasListener {
+        int heard = 0;
+        void canvasChanged() override { ++heard; }
+    } counter;
+    Canvas canvas = mainPicture();
+    canvas.setListener(&counter);
+    canvas.setPoint(1, 1, 0);
+    canvas.setPoint(2, 2, 0);
+    QCOMPARE(counter.heard, 1);
+    QVERIFY(canvas.takeChange());
+    QVERIFY(!canvas.takeChange());
+    canvas.clear();
+    QCOMPARE(counter.heard, 2);
+    // A run's dots, the first of which tells the canvas their radius.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(canvas.takeChange());
+        canvas.circle(QPoint(1500, 1500), 3, 0);
+        QCOMPARE(counter.heard, 3 + i);
+    }
+}
+
+// Every ratio the blocks' rule is checked at.
+void addRatios()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.25") << 1.25;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("3") << 3.0;
+}
+
+void TestCanvas::everyPositionLandsOnItsBlock_data()
+{
+    addRatios();
+}
+
+// Each whole unit across and down, the grid's 500 to 2500 among them, and
+// each half unit between them: a dot, a point and a one-pixel line land in
+// the block of the pixel unitToPixel gives, and nowhere else on that line
+// of device pixels; at 3000, one past the last pixel, in none.
+void TestCanvas::everyPositionLandsOnItsBlock()
+{
+    QFETCH(double, ratio);
+    Canvas canvas = mainPictureAt(ratio);
+    const QImage &image = canvas.image();
+    const QRgb red = qRgb(255, 0, 0);
+    constexpr int white = 15;
+    const std::vector<int> column = owners(349, image.width(), ratio);
+    const std::vector<int> row = owners(325, image.height(), ratio);
+    const int fixedColumn = unitToPixel(1500, 3000, 349), fixedRow = unitToPixel(1500, 3000, 325);
+    const int deviceColumn =
+        int(std::find(column.begin(), column.end(), fixedColumn) - column.begin());
+    const int deviceRow = int(std::find(row.begin(), row.end(), fixedRow) - row.begin());
+    const auto draw = [&canvas](int how, float x, float y, int colour) {
+        if (how == 0)
+            canvas.circle(x, y, 3, colour);
+        else if (how == 1)
+            canvas.setPoint(x, y, colour);
+        else
+            canvas.line(x, y, x, y, colour);
+    };
+    // RGB32 lines are exactly width pixels long.
+    const auto pixelAt = [&image](int x, int y) {
+        return reinterpret_cast<const QRgb *>(image.constBits())[y * image.width() + x];
+    };
+    for (int half = 0; half <= 6000; ++half) {
+        const float u = float(half / 2.0);
+        for (int how = 0; how < 3; ++how)
+            for (bool across : {true, false}) {
+                const float x = across ? u : 1500, y = across ? 1500 : u;
+                draw(how, x, y, PaletteColour::LightRed);
+                const std::vector<int> &owner = across ? column : row;
+                const int expected = unitToPixel(u, 3000, across ? 349 : 325);
+                for (std::size_t d = 0; d < owner.size(); ++d) {
+                    const QRgb pixel =
+                        across ? pixelAt(int(d), deviceRow) : pixelAt(deviceColumn, int(d));
+                    if ((pixel == red) != (owner[d] == expected))
+                        QFAIL(qPrintable(QStringLiteral("%1 at %2 %3: device pixel %4")
+                                             .arg(how)
+                                             .arg(across ? "across" : "down")
+                                             .arg(double(u))
+                                             .arg(d)));
+                }
+                // Back to the background by the same pixel, which the next
+                // position's check sees if it went elsewhere.
+                draw(how, x, y, white);
+            }
+    }
+    QCOMPARE(countPixels(image, qRgb(255, 255, 255)), image.width() * image.height());
+}
+
+// The pixels of each circle alone on a blank canvas, drawn in turn with
+// radii that differ, come back alike, so a radius worked out for one call
+// never stands for another's.
+void TestCanvas::circleFollowsItsRadiusFromCallToCall()
+{
+    const float radii[] = {3, 300, 3, 0, 120, 300, 3};
+    Canvas together = mainPicture();
+    for (float radius : radii) {
+        Canvas alone = mainPicture();
+        alone.circle(1500, 1500, radius, PaletteColour::LightRed);
+        together.clear();
+        together.circle(1500, 1500, radius, PaletteColour::LightRed);
+        QVERIFY2(together.image() == alone.image(), qPrintable(QString::number(double(radius))));
+    }
+    QCOMPARE(countPixels(together.image(), qRgb(255, 0, 0)), 1);
+}
+
+void TestCanvas::mendedStampEqualsAStampPutDownWhole_data()
+{
+    addRatios();
+}
+
+// A stamp with antialiased text, dots and a line, put down before every
+// point and mended, against the same drawing recorded twice and put down
+// whole in turn: the same image after every point, with points right on
+// the text and the figure, many points between two stamps, and text. The
+// mended canvas takes its points at whole units, the way a run gives them,
+// the other as positions.
+void TestCanvas::mendedStampEqualsAStampPutDownWhole()
+{
+    QFETCH(double, ratio);
+    const auto draw = [](Canvas &c) {
+        c.setTextColour(PaletteColour::LightRed);
+        c.printLine(QStringLiteral("文字 Wg"));
+        for (int i = 0; i < 200; ++i)
+            c.setPoint(float(1500 + 900 * std::cos(i / 30.0)),
+                       float(1500 + 900 * std::sin(i / 30.0)), PaletteColour::LightBlue);
+        c.line(500, 500, 2500, 2500, PaletteColour::Green);
+    };
+    Canvas mended = mainPictureAt(ratio), whole = mainPictureAt(ratio);
+    const PixelStamp figure = PixelStamp::record(mended, draw);
+    const PixelStamp first = PixelStamp::record(whole, draw),
+                     second = PixelStamp::record(whole, draw);
+    unsigned state = 99;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(range));
+    };
+    for (int point = 0; point < 1500; ++point) {
+        mended.stamp(figure);
+        whole.stamp(point % 2 ? first : second);
+        QVERIFY2(mended.image() == whole.image(), qPrintable(QString::number(point)));
+        // Most points near the text's top left corner, where its pixels
+        // are; one in ten on the line; now and then more than fit in the
+        // list of blocks kept for mending, or some text.
+        const int kind = point % 10;
+        const int many = point % 97 == 0 ? 40 : point % 89 == 0 ? 32 : 1;
+        for (int i = 0; i < many; ++i) {
+            float x = float(next(400)), y = float(next(250));
+            if (kind == 0)
+                x = y = float(500 + next(2001));
+            else if (kind == 1)
+                x = float(next(3000)), y = float(next(3000));
+            else if (kind == 2 && i == 0)
+                // Off the picture, and on its far edges.
+                x = float(next(3) * 3001 - 1), y = float(next(3) * 3001 - 1);
+            const int colour = point % 3 ? PaletteColour::Green : PaletteColour::Black;
+            mended.circle(QPoint(int(x), int(y)), 3, colour);
+            whole.circle(x, y, 3, colour);
+            QCOMPARE(mended.position(), whole.position());
+        }
+        if (point % 250 == 7)
+            for (Canvas *c : {&mended, &whole})
+                c->printPiece(QStringLiteral("x"));
+        if (point % 500 == 300)
+            for (Canvas *c : {&mended, &whole})
+                c->clear();
+    }
+}
+
+void TestCanvas::penDrawsWhatStampAndCircleWould_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<float>("radius");
+    for (const double ratio : {1.0, 1.5, 2.0})
+        for (const float radius : {3.0f, 40.0f})
+            QTest::addRow("%g, radius %g", ratio, double(radius)) << ratio << radius;
+}
+
+// Dots through pens of a few lengths, many of them on the figure, against
+// the figure stamped and a circle drawn for every dot; also after a pen
+// has gone, when the canvas stamps again.
+void TestCanvas::penDrawsWhatStampAndCircleWould()
+{
+    QFETCH(double, ratio);
+    QFETCH(float, radius);
+    Canvas penned = mainPictureAt(ratio), single = mainPictureAt(ratio);
+    const auto draw = [](Canvas &c) {
+        for (int i = 0; i < 629; ++i)
+            c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
+                       float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
+        c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+    };
+    const PixelStamp figure = PixelStamp::record(penned, draw);
+    const PixelStamp sameFigure = PixelStamp::record(single, draw);
+    unsigned state = 7;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(range));
+    };
+    int dots = 0;
+    for (const int length : {1, 2, 50, 1, 300, 7}) {
+        {
+            DotPen pen(penned, figure, radius);
+            for (int i = 0; i < length; ++i, ++dots) {
+                int x = next(3001), y = next(3001);
+                if (dots % 3 == 0) { // on the ring or the line
+                    x = int(1500 + 1000 * std::cos(dots / 10.0));
+                    y = dots % 2 ? 500 : int(1500 + 1000 * std::sin(dots / 10.0));
+                } else if (dots % 11 == 0) { // the far edges
+                    x = 3000 * next(2);
+                    y = 3000 * next(2);
+                }
+                const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
+                pen.dot(x, y, colour);
+                single.stamp(sameFigure);
+                single.circle(QPoint(x, y), radius, colour);
+            }
+        }
+        QVERIFY2(penned.image() == single.image(), qPrintable(QString::number(dots)));
+        QCOMPARE(penned.position(), single.position());
+        if (length == 2) {
+            penned.stamp(figure);
+            single.stamp(sameFigure);
+            QVERIFY(penned.image() == single.image());
+        }
+    }
+}
+
+void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("point") << 0;
+    QTest::newRow("line") << 1;
+    QTest::newRow("small circle") << 2;
+    QTest::newRow("small circle at whole units") << 8;
+    QTest::newRow("large circle") << 3;
+    QTest::newRow("stamp put down whole") << 4;
+    QTest::newRow("stamp mended") << 5;
+    QTest::newRow("text") << 6;
+    QTest::newRow("clear") << 7;
+    QTest::newRow("pen") << 9;
+}
+
+// A copy taken of the image keeps what it showed when it was taken.
+void TestCanvas::drawingLeavesACopyOfTheImageAlone()
+{
+    QFETCH(int, operation);
+    Canvas canvas = mainPicture();
+    const PixelStamp stamp = PixelStamp::record(
+        canvas, [](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
+    canvas.stamp(stamp);
+    // On the line, for the mending; at whole units with the radius the
+    // canvas then knows, as a run's dots after the first.
+    canvas.circle(QPoint(0, 0), 3, PaletteColour::Green);
+    const QImage before = canvas.image();
+    const QImage kept = before.copy();
+    switch (operation) {
+    case 0:
+        canvas.setPoint(1500, 1500, PaletteColour::LightRed);
+        break;
+    case 1:
+        canvas.line(0, 2999, 2999, 0, PaletteColour::LightRed);
+        break;
+    case 2:
+        canvas.circle(1500, 1500, 3, PaletteColour::LightRed);
+        break;
+    case 8:
+        canvas.circle(QPoint(1500, 1500), 3, PaletteColour::LightRed);
+        break;
+    case 3:
+        canvas.circle(1500, 1500, 300, PaletteColour::LightRed);
+        break;
+    case 4:
+        canvas.stamp(PixelStamp::record(
+            canvas, [](Canvas &c) { c.line(0, 1500, 2999, 1500, PaletteColour::LightRed); }));
+        break;
+    case 5:
+        canvas.stamp(stamp);
+        break;
+    case 6:
+        canvas.printLine(QStringLiteral("W"));
+        break;
+    case 9: {
+        DotPen pen(canvas, stamp, 3);
+        pen.dot(1500, 1500, PaletteColour::LightRed);
+        break;
+    }
+    default:
+        canvas.clear();
+    }
+    QVERIFY(canvas.image() != kept);
+    QVERIFY(before == kept);
+}
+
+QTEST_MAIN(TestCanvas)
+#include "tst_canvas.moc"
