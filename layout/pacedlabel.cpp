@@ -13,18 +13,24 @@ PacedLabel::PacedLabel(FramePacer &pacer, QWidget *parent) : QLabel(parent), pac
 
 const QString &PacedLabel::caption() const
 {
-    if (pendingRule_) {
+    if (numbersAhead_) {
         char16_t buffer[maxCaptionChars];
-        const int size = pendingRule_(buffer, numbers_);
-        pendingRule_ = nullptr;
+        const int size = rule_(buffer, numbers_);
+        numbersAhead_ = false;
         copyIn(QStringView(buffer, size));
     }
     return caption_;
 }
 
+void PacedLabel::setRule(CaptionRule rule)
+{
+    Q_ASSERT(!rule_ && rule);
+    rule_ = rule;
+}
+
 void PacedLabel::setCaption(QStringView text)
 {
-    pendingRule_ = nullptr;
+    numbersAhead_ = false;
     copyIn(text);
     pacer_.request(this);
 }

@@ -19,13 +19,17 @@ public:
     // Copies the text into the label's own buffer: after the first frame
     // that shows a text, a change allocates nothing until the next frame.
     void setCaption(QStringView text);
-    // The text that `rule` makes of `numbers`, made only when a frame shows
-    // it or caption() reads it: numbers set many times between two frames
-    // make one text.
-    void setCaption(CaptionRule rule, const CaptionNumbers &numbers)
+    // The rule that makes the label's text from its numbers, given once as
+    // the window is built: after that, only numbers travel to the label.
+    void setRule(CaptionRule rule);
+    // The text that the label's rule makes of `numbers`, made only when a
+    // frame shows it or caption() reads it: numbers set many times between
+    // two frames make one text.
+    void setNumbers(const CaptionNumbers &numbers)
     {
-        pendingRule_ = rule;
+        Q_ASSERT(rule_);
         numbers_ = numbers;
+        numbersAhead_ = true;
         pacer_.request(this);
     }
 
@@ -41,9 +45,10 @@ private:
     FramePacer &pacer_;
     // Made lazily from the numbers, also by the const caption().
     mutable QString caption_;
-    // Set when caption_ is behind the numbers.
-    mutable CaptionRule pendingRule_ = nullptr;
+    CaptionRule rule_ = nullptr;
     CaptionNumbers numbers_;
+    // Set when caption_ is behind the numbers.
+    mutable bool numbersAhead_ = false;
 };
 
 } // namespace quorvex

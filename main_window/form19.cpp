@@ -79,8 +79,11 @@ void Form19::build()
         labelFont());
     for (std::size_t n = 1; n < commands_.size(); ++n)
         commands_[n] = built.button(int(n));
-    for (std::size_t n = 1; n < labels_.size(); ++n)
+    for (std::size_t n = 1; n < labels_.size(); ++n) {
         labels_[n] = built.label(int(n));
+        if (const CaptionRule rule = labelRule(RunLabel(n)))
+            labels_[n]->setRule(rule);
+    }
 
     connect(commands_[1], &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(commands_[2], &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -178,16 +181,13 @@ void Form19::setLabel(RunLabel label, QStringView text)
 
 void Form19::setLabelNumbers(RunLabel label, const CaptionNumbers &numbers)
 {
-    const CaptionRule rule = labelRule(label);
-    Q_ASSERT(rule);
-    labels_.at(std::size_t(label))->setCaption(rule, numbers);
+    labels_.at(std::size_t(label))->setNumbers(numbers);
 }
 
 void Form19::setPointNumbers(int pointIndex, int pointCount, int inside)
 {
-    // labelRule() of a constant label folds to the rule itself.
     const auto set = [this](RunLabel label, const CaptionNumbers &numbers) {
-        labels_[std::size_t(label)]->setCaption(labelRule(label), numbers);
+        labels_[std::size_t(label)]->setNumbers(numbers);
     };
     set(RunLabel::Plotted, {pointIndex, pointCount});
     set(RunLabel::Inside, {inside});

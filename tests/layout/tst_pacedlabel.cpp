@@ -68,10 +68,11 @@ void TestPacedLabel::numbersSetBetweenFramesMakeOneText()
 {
     FramePacer pacer;
     PacedLabel label(pacer, nullptr);
+    label.setRule(countedRule);
     const QString last = ruleText(1000, 1000, 3.5);
     textsMade = 0;
     for (int i = 1; i <= 1000; ++i)
-        label.setCaption(countedRule, {i, 1000, 3.5});
+        label.setNumbers({i, 1000, 3.5});
     QCOMPARE(textsMade, 0);
 
     QCOMPARE(label.caption(), last); // a read makes the text
@@ -83,7 +84,7 @@ void TestPacedLabel::numbersSetBetweenFramesMakeOneText()
     QCOMPARE(textsMade, 1); // the frame takes the text already made
 
     for (int i = 1; i <= 1000; ++i)
-        label.setCaption(countedRule, {i, 2000, 0.5});
+        label.setNumbers({i, 2000, 0.5});
     QCOMPARE(textsMade, 1);
     pacer.flushNow(); // a frame without a read before it makes the text
     QCOMPARE(textsMade, 2);
@@ -96,11 +97,12 @@ void TestPacedLabel::frameShowsTheLatestNumbersText()
 {
     FramePacer pacer;
     PacedLabel label(pacer, nullptr);
-    label.setCaption(countedRule, {1, 10, 0.0});
+    label.setRule(countedRule);
+    label.setNumbers({1, 10, 0.0});
     pacer.flushNow();
     QCOMPARE(label.text(), ruleText(1, 10, 0.0));
-    label.setCaption(countedRule, {2, 10, 4.0});
-    label.setCaption(countedRule, {3, 10, 2.7});
+    label.setNumbers({2, 10, 4.0});
+    label.setNumbers({3, 10, 2.7});
     QCOMPARE(label.text(), ruleText(1, 10, 0.0));     // the screen waits for the frame
     QTRY_COMPARE(label.text(), ruleText(3, 10, 2.7)); // the frame timer presents it
 }
@@ -109,12 +111,13 @@ void TestPacedLabel::paintShowsTheLatestNumbersText()
 {
     FramePacer pacer;
     PacedLabel byNumbers(pacer, nullptr);
+    byNumbers.setRule(countedRule);
     PacedLabel byText(pacer, nullptr);
     PacedLabel earlier(pacer, nullptr);
     for (PacedLabel *label : {&byNumbers, &byText, &earlier})
         label->resize(240, 24);
-    byNumbers.setCaption(countedRule, {4, 10, 1.0});
-    byNumbers.setCaption(countedRule, {9, 10, 3.6});
+    byNumbers.setNumbers({4, 10, 1.0});
+    byNumbers.setNumbers({9, 10, 3.6});
     byText.setCaption(ruleText(9, 10, 3.6));
     earlier.setCaption(ruleText(4, 10, 1.0));
     pacer.flushNow();
@@ -135,13 +138,14 @@ void TestPacedLabel::textsAndNumbersReplaceEachOther()
     QFETCH(bool, numbersLast);
     FramePacer pacer;
     PacedLabel label(pacer, nullptr);
+    label.setRule(countedRule);
     const QString numbersText = ruleText(5, 10, 2.0);
     textsMade = 0;
     if (numbersLast) {
         label.setCaption(QStringLiteral("whole"));
-        label.setCaption(countedRule, {5, 10, 2.0});
+        label.setNumbers({5, 10, 2.0});
     } else {
-        label.setCaption(countedRule, {5, 10, 2.0});
+        label.setNumbers({5, 10, 2.0});
         label.setCaption(QStringLiteral("whole"));
     }
     const QString expected = numbersLast ? numbersText : QStringLiteral("whole");
@@ -155,7 +159,8 @@ void TestPacedLabel::accessibleNameIsTheShownNumbersText()
 {
     FramePacer pacer;
     PacedLabel label(pacer, nullptr);
-    label.setCaption(countedRule, {7, 10, 2.8});
+    label.setRule(countedRule);
+    label.setNumbers({7, 10, 2.8});
     pacer.flushNow();
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&label);
     QVERIFY(iface);
