@@ -45,9 +45,7 @@ int main(int argc, char *argv[])
     if (session.soundAvailable) {
         sound.emplace(
             quorvex::cueSearchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath()),
-            QStringList{QStringLiteral("pinpon.wav"), QStringLiteral("endpinpon.wav"),
-                        QStringLiteral("logoff.wav")},
-            session.audioDriver);
+            quorvex::allCues(), session.audioDriver);
     }
     quorvex::CuePlayer &cues = sound ? static_cast<quorvex::CuePlayer &>(*sound) : silence;
     quorvex::QtSliceLoop slices(lifetime);

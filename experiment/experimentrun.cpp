@@ -89,7 +89,7 @@ void ExperimentRun::begin()
     Canvas &picture = window_.picture();
     picture.clear();
     DrawTargetFigure(picture);
-    services_.cues.play(QStringLiteral("pinpon.wav"));
+    services_.cues.PlayCue(Cue::Pinpon);
 
     if (!AskNumber(0) || !AskNumber(1)) {
         phase_ = Phase::Idle; // the program has ended
@@ -139,7 +139,7 @@ bool ExperimentRun::runSlice()
         ShowPointResults();
         ShowExperimentResults();
         if (experimentIndex_ == fields_.ExperimentCount) {
-            services_.cues.play(QStringLiteral("logoff.wav"));
+            services_.cues.PlayCue(Cue::Logoff);
             endRun();
             return false;
         }

@@ -101,7 +101,7 @@ void Form19::Form_Activate()
 
 void Form19::Command1_Click()
 {
-    services_.cues.play(QStringLiteral("endpinpon.wav"));
+    services_.cues.PlayCue(Cue::EndPinpon);
     RunFields &fields = run_.fields();
     fields.QuitAnswer = services_.dialogs.yesNoBox(RunText::quitPrompt.toString(),
                                                    RunText::quitTitleOnExit.toString());
@@ -116,7 +116,7 @@ void Form19::Command2_Click()
 
 void Form19::Command3_Click()
 {
-    services_.cues.play(QStringLiteral("pinpon.wav"));
+    services_.cues.PlayCue(Cue::Pinpon);
     // The switch hides this window now and destroys it once this handler
     // has returned.
     services_.windows.showHelpWindow();
@@ -126,13 +126,13 @@ void Form19::Command4_Click()
 {
     setButtons(ButtonRow::Stop);
     run_.fields().StopFlag = 1;
-    services_.cues.play(QStringLiteral("pinpon.wav"));
+    services_.cues.PlayCue(Cue::Pinpon);
 }
 
 void Form19::Command5_Click()
 {
     setButtons(ButtonRow::Explanation);
-    services_.cues.play(QStringLiteral("pinpon.wav"));
+    services_.cues.PlayCue(Cue::Pinpon);
     Canvas &canvas = picture_->canvas();
     canvas.clear();
     // The picture's own face: 12 points, at the scale the screen left the

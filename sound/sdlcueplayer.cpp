@@ -1,6 +1,6 @@
 // Why SDL_mixer and not QSoundEffect: in Qt 6.4, QSoundEffect destroys its
 // PulseAudio sink whenever the source changes, and that destructor calls
-// processEvents, so the program's handlers could run inside play(); opening
+// processEvents, so the program's handlers could run inside PlayCue(); opening
 // a stream can block the UI thread; with no sound server it logs an error
 // every three seconds; and it refuses 32-bit PCM WAV. SDL_mixer mixes in its
 // own audio thread, so starting a cue is only an in-memory hand-over.
@@ -164,18 +164,19 @@ private:
 
 struct SdlCuePlayer::Shared {
     QStringList searchFolders;
-    QStringList cues;
+    // File names of the cues to decode as soon as the device is open.
+    QStringList preload;
     QByteArray driver;
 
     std::atomic<State> state{State::Opening};
 
     struct Request {
-        QString cue;
+        QString fileName;
         Clock::time_point askedAt;
     };
 
     // Guarded by mutex. The thread holds it only to take a request or to
-    // report, never while it calls into SDL, so play() cannot wait on SDL.
+    // report, never while it calls into SDL, so PlayCue() cannot wait on SDL.
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<Request> pending;
@@ -287,10 +288,10 @@ bool SdlCuePlayer::Shared::open()
     deviceOpen = true;
     times.lastMixed = ticks(Clock::now());
     Mix_SetPostMix(noteMixing, &times);
-    for (const QString &cue : std::as_const(cues)) {
+    for (const QString &fileName : std::as_const(preload)) {
         if (quitting())
             break;
-        chunkFor(cue);
+        chunkFor(fileName);
     }
     return true;
 }
@@ -346,7 +347,7 @@ void SdlCuePlayer::Shared::handle(const Request &request)
 void SdlCuePlayer::Shared::start(const Request &request)
 {
     Mix_HaltChannel(kChannel);
-    Mix_Chunk *chunk = chunkFor(request.cue);
+    Mix_Chunk *chunk = chunkFor(request.fileName);
     if (!chunk)
         return;
     // SDL_mixer drops a channel's effects when its cue ends; a start that
@@ -393,11 +394,12 @@ SdlCuePlayer::State SdlCuePlayer::Worker::serve(Shared &s)
     return State::Closed;
 }
 
-SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QStringList cues, QByteArray driver)
+SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteArray driver)
     : shared_(std::make_shared<Shared>())
 {
     shared_->searchFolders = std::move(searchFolders);
-    shared_->cues = std::move(cues);
+    for (Cue cue : std::as_const(preload))
+        shared_->preload.append(cueFileName(cue));
     shared_->driver = std::move(driver);
     thread_ = std::thread(&Worker::run, shared_);
 }
@@ -407,15 +409,18 @@ SdlCuePlayer::~SdlCuePlayer()
     shutDown();
 }
 
-void SdlCuePlayer::play(const QString &fileName)
+void SdlCuePlayer::PlayCue(Cue cue)
 {
+    // Made before the lock is taken, so the user-interface thread holds it
+    // for no more than the hand-over.
+    QString fileName = cueFileName(cue);
     const Clock::time_point askedAt = Clock::now();
     {
         const std::lock_guard lock(shared_->mutex);
         if (shared_->quit)
             return;
         // A cue not yet started is replaced: it would be cut off at once.
-        shared_->pending = Shared::Request{fileName, askedAt};
+        shared_->pending = Shared::Request{std::move(fileName), askedAt};
     }
     shared_->changed.notify_one();
 }

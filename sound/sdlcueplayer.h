@@ -3,7 +3,7 @@
 #include "services/cueplayer.h"
 
 #include <QByteArray>
-#include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <chrono>
@@ -28,7 +28,7 @@ namespace quorvex {
 // because the mixer has not been asked for samples for kLateCueLimit, the
 // thread closes what is left of it and opens it again, at most once per
 // kReopenInterval. A cue is played only if it can start within
-// kLateCueLimit of its play(); a cue stalled longer than that, before it
+// kLateCueLimit of its PlayCue(); a cue stalled longer than that, before it
 // starts or while it sounds, is silenced rather than heard late.
 //
 // One player at a time: SDL_mixer's state is global, and the player takes
@@ -43,10 +43,11 @@ public:
         Closed,  // shutDown() has finished
     };
 
-    // Returns at once. `cues` are decoded as soon as the device is open, so
-    // that playing one is only a hand-over to the mixer. `driver` names the
-    // SDL audio driver to use; empty leaves the choice to SDL.
-    SdlCuePlayer(QStringList searchFolders, QStringList cues, QByteArray driver = {});
+    // Returns at once. The files of `preload` are decoded as soon as the
+    // device is open, so that playing one is only a hand-over to the mixer;
+    // any other cue is decoded the first time it is played. `driver` names
+    // the SDL audio driver to use; empty leaves the choice to SDL.
+    SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteArray driver = {});
     // Shuts down with the default grace, if shutDown() was not called.
     ~SdlCuePlayer() override;
 
@@ -56,7 +57,7 @@ public:
     // Hands the cue over to the player's thread, stamped with the time, and
     // returns: never waits. A cue not yet started when another is asked for
     // is dropped.
-    void play(const QString &fileName) override;
+    void PlayCue(Cue cue) override;
 
     State state() const;
 
@@ -81,7 +82,7 @@ public:
 
     // A cue heard later than this after its button seems to belong to
     // something else on the screen, so it is dropped instead. A working
-    // device sounds one within about 50 ms of its play(), a device opened
+    // device sounds one within about 50 ms of its PlayCue(), a device opened
     // again for it within about 120 ms.
     static constexpr std::chrono::milliseconds kLateCueLimit{500};
 

@@ -7,7 +7,7 @@ namespace quorvex {
 // For a session with no sound server to play to.
 class SilentCuePlayer final : public CuePlayer {
 public:
-    void play(const QString &) override {}
+    void PlayCue(Cue) override {}
 };
 
 } // namespace quorvex

@@ -1,3 +1,4 @@
+#include "services/cue.h"
 #include "sound/cuefolders.h"
 
 #include <QDir>
@@ -27,9 +28,9 @@ void TestCueFolders::cuesAreFoundBesideTheBuiltProgram()
 void TestCueFolders::cuesAreFoundFromTheInstalledProgram_data()
 {
     QTest::addColumn<QString>("cue");
-    QTest::newRow("pinpon") << "pinpon.wav";
-    QTest::newRow("endpinpon") << "endpinpon.wav";
-    QTest::newRow("logoff") << "logoff.wav";
+    // Every cue the program plays is installed.
+    for (const CueFile &file : kCueFiles)
+        QTest::newRow(file.fileName) << QString::fromLatin1(file.fileName);
 }
 
 void TestCueFolders::cuesAreFoundFromTheInstalledProgram()

@@ -1,3 +1,4 @@
+#include "services/cue.h"
 #include "sound/cuefolders.h"
 #include "sound/sdlcueplayer.h"
 
@@ -22,9 +23,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
+using quorvex::Cue;
+using quorvex::cueFileName;
 using quorvex::findCueFile;
 using quorvex::SdlCuePlayer;
 
@@ -88,6 +92,24 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The shipped file of cue.
+QByteArray shippedBytes(Cue cue)
+{
+    return readAll(QDir(soundsDir).filePath(cueFileName(cue)));
+}
+
+// Puts copies of the shipped files of cues into folder, which a test then
+// makes the player's only one, so that any other cue is not there.
+bool copyShipped(const QString &folder, std::initializer_list<Cue> cues)
+{
+    for (Cue cue : cues) {
+        const QByteArray bytes = shippedBytes(cue);
+        if (bytes.isEmpty() || !writeAll(QDir(folder).filePath(cueFileName(cue)), bytes))
+            return false;
+    }
+    return true;
+}
+
 double microseconds(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1000.0;
@@ -102,8 +124,6 @@ using std::chrono::milliseconds;
 
 // Far more than a working device needs to open, or a cue to start.
 constexpr milliseconds kSettleBound{10'000};
-
-const QStringList shippedCues = {"pinpon.wav", "endpinpon.wav", "logoff.wav"};
 
 // A player whose device has been opened, or has failed to open.
 #define SETTLE(player) QVERIFY((player).waitUntilSettled(kSettleBound))
@@ -458,6 +478,7 @@ private slots:
     void findCueFileSearchesInOrder();
     void shippedCueIsShortCleanPcm_data();
     void shippedCueIsShortCleanPcm();
+    void everyShippedSoundIsACue();
     void newCueReplacesSoundingOne();
     void unplayableCueIsSkipped_data();
     void unplayableCueIsSkipped();
@@ -532,9 +553,9 @@ void TestSdlCuePlayer::findCueFileSearchesInOrder()
 void TestSdlCuePlayer::shippedCueIsShortCleanPcm_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("pinpon") << "pinpon.wav";
-    QTest::newRow("endpinpon") << "endpinpon.wav";
-    QTest::newRow("logoff") << "logoff.wav";
+    // From the program's table, so a cue whose file is not shipped fails.
+    for (const quorvex::CueFile &file : quorvex::kCueFiles)
+        QTest::newRow(file.fileName) << QString::fromLatin1(file.fileName);
 }
 
 void TestSdlCuePlayer::shippedCueIsShortCleanPcm()
@@ -573,11 +594,24 @@ void TestSdlCuePlayer::shippedCueIsShortCleanPcm()
     QVERIFY2(qAbs(decoded - wav.seconds()) < 0.02, qPrintable(QString::number(decoded)));
 }
 
+void TestSdlCuePlayer::everyShippedSoundIsACue()
+{
+    // A sound no cue names is one whose name the table has wrong, or one
+    // left behind.
+    QStringList named;
+    for (Cue cue : quorvex::allCues())
+        named << cueFileName(cue);
+    named.sort();
+    QStringList shipped = QDir(soundsDir).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    shipped.sort();
+    QCOMPARE(shipped, named);
+}
+
 void TestSdlCuePlayer::newCueReplacesSoundingOne()
 {
     QElapsedTimer timer;
     timer.start();
-    SdlCuePlayer player({soundsDir}, shippedCues);
+    SdlCuePlayer player({soundsDir}, quorvex::allCues());
     qInfo("construction: %.0f us", microseconds(timer));
     SETTLE(player);
     qInfo("device open and cues decoded after %.0f us", microseconds(timer));
@@ -585,19 +619,19 @@ void TestSdlCuePlayer::newCueReplacesSoundingOne()
     QCOMPARE(Mix_AllocateChannels(-1), 1);
 
     timer.start();
-    player.play("pinpon.wav");
+    player.PlayCue(Cue::Pinpon);
     qInfo("play of pinpon.wav: %.0f us", microseconds(timer));
     SETTLE(player);
     qInfo("pinpon.wav sounding after %.0f us", microseconds(timer));
     QVERIFY(channelPlaying());
     Mix_Chunk *first = Mix_GetChunk(0);
 
-    player.play("endpinpon.wav");
+    player.PlayCue(Cue::EndPinpon);
     SETTLE(player);
     QVERIFY(channelPlaying());
     QVERIFY(Mix_GetChunk(0) != first);
 
-    player.play("pinpon.wav");
+    player.PlayCue(Cue::Pinpon);
     SETTLE(player);
     QVERIFY(channelPlaying());
     QCOMPARE(Mix_GetChunk(0), first);
@@ -609,42 +643,45 @@ void TestSdlCuePlayer::newCueReplacesSoundingOne()
     QCOMPARE(SDL_WasInit(SDL_INIT_AUDIO), Uint32(0));
     QCOMPARE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
     // Nothing sounds after the end, whoever asks.
-    player.play("pinpon.wav");
+    player.PlayCue(Cue::Pinpon);
     QCOMPARE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
 }
 
 void TestSdlCuePlayer::unplayableCueIsSkipped_data()
 {
-    QTest::addColumn<QString>("name");
-    // What stands at name in the working folder: "none", "file" (holding
-    // content), "folder", "fifo" or "unreadable" (a good cue, mode 000).
+    // What stands at EndPinpon's file name in the player's only folder:
+    // "none", "file" (holding content), "folder", "fifo" or "unreadable" (a
+    // good cue, mode 000).
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("content");
 
-    const QByteArray cue = readAll(soundsDir + "/pinpon.wav");
+    const QByteArray cue = shippedBytes(Cue::Pinpon);
     // One row a line, however long.
     // clang-format off
-    QTest::newRow("missing") << "nosuch.wav" << "none" << QByteArray();
-    QTest::newRow("empty") << "empty.wav" << "file" << QByteArray("");
-    QTest::newRow("truncated") << "truncated.wav" << "file" << cue.left(30);
-    QTest::newRow("not a wav") << "text.wav" << "file" << QByteArray("Not a sound at all.\n").repeated(50);
-    QTest::newRow("codec refused") << "mp3.wav" << "file" << waveBytes(0x55, 0, QByteArray(4000, '\x55'));
-    QTest::newRow("too large") << "large.wav" << "file" << waveBytes(1, 16, QByteArray(2 * 1024 * 1024, '\0'));
-    QTest::newRow("folder") << "folder.wav" << "folder" << QByteArray();
+    QTest::newRow("missing") << "none" << QByteArray();
+    QTest::newRow("empty") << "file" << QByteArray("");
+    QTest::newRow("truncated") << "file" << cue.left(30);
+    QTest::newRow("not a wav") << "file" << QByteArray("Not a sound at all.\n").repeated(50);
+    QTest::newRow("codec refused") << "file" << waveBytes(0x55, 0, QByteArray(4000, '\x55'));
+    QTest::newRow("too large") << "file" << waveBytes(1, 16, QByteArray(2 * 1024 * 1024, '\0'));
+    QTest::newRow("folder") << "folder" << QByteArray();
     // Opening a FIFO waits for a writer: the player must not even try.
-    QTest::newRow("fifo") << "fifo.wav" << "fifo" << QByteArray();
-    QTest::newRow("unreadable") << "locked.wav" << "unreadable" << cue;
+    QTest::newRow("fifo") << "fifo" << QByteArray();
+    QTest::newRow("unreadable") << "unreadable" << cue;
     // clang-format on
 }
 
 void TestSdlCuePlayer::unplayableCueIsSkipped()
 {
-    QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QByteArray, content);
 
+    // The player looks here only: the shipped EndPinpon must not stand in
+    // for the row's. Pinpon is good, to be cut off.
     QTemporaryDir work;
     QVERIFY(work.isValid());
+    QVERIFY(copyShipped(work.path(), {Cue::Pinpon}));
+    const QString name = cueFileName(Cue::EndPinpon);
     const QString path = work.filePath(name);
     if (kind == "folder")
         QVERIFY(QDir(work.path()).mkdir(name));
@@ -671,10 +708,10 @@ void TestSdlCuePlayer::unplayableCueIsSkipped()
     QVERIFY(output.isCapturing());
     // Made after any capabilities are dropped: its thread, which opens the
     // files, inherits them.
-    SdlCuePlayer player({work.path(), soundsDir}, {"pinpon.wav"});
+    SdlCuePlayer player({work.path()}, {Cue::Pinpon});
     SETTLE(player);
     QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
-    player.play("pinpon.wav");
+    player.PlayCue(Cue::Pinpon);
     SETTLE(player);
     QVERIFY(channelPlaying());
 
@@ -683,7 +720,7 @@ void TestSdlCuePlayer::unplayableCueIsSkipped()
     for (int attempt = 0; attempt < 2; ++attempt) {
         QElapsedTimer timer;
         timer.start();
-        player.play(name);
+        player.PlayCue(Cue::EndPinpon);
         took[attempt] = timer.nsecsElapsed();
         SETTLE(player);
         playing[attempt] = channelPlaying();
@@ -713,20 +750,22 @@ void TestSdlCuePlayer::firstOutcomeIsKept()
     QFETCH(bool, presentAtFirst);
     QFETCH(bool, preloaded);
 
+    // The player's only folder, where the cue comes and goes.
     QTemporaryDir work;
     QVERIFY(work.isValid());
-    const QString path = work.filePath("cue.wav");
-    const QByteArray cue = readAll(soundsDir + "/pinpon.wav");
+    const QString path = work.filePath(cueFileName(Cue::Pinpon));
+    const QByteArray cue = shippedBytes(Cue::Pinpon);
+    QVERIFY(!cue.isEmpty());
     if (presentAtFirst)
         QVERIFY(writeAll(path, cue));
 
-    SdlCuePlayer player({work.path()}, preloaded ? QStringList{"cue.wav"} : QStringList{});
+    SdlCuePlayer player({work.path()}, preloaded ? QList<Cue>{Cue::Pinpon} : QList<Cue>{});
     SETTLE(player);
     QCOMPARE(player.state(), SdlCuePlayer::State::Ready);
     if (preloaded) {
         QVERIFY(!channelPlaying());
     } else {
-        player.play("cue.wav");
+        player.PlayCue(Cue::Pinpon);
         SETTLE(player);
         QCOMPARE(channelPlaying(), presentAtFirst);
     }
@@ -735,7 +774,7 @@ void TestSdlCuePlayer::firstOutcomeIsKept()
         QVERIFY(QFile::remove(path));
     else
         QVERIFY(writeAll(path, cue));
-    player.play("cue.wav");
+    player.PlayCue(Cue::Pinpon);
     SETTLE(player);
     QCOMPARE(channelPlaying(), presentAtFirst);
 }
@@ -806,14 +845,14 @@ void TestSdlCuePlayer::playerWithoutAudioDoesNothing()
     QVERIFY(output.isCapturing());
     QElapsedTimer timer;
     timer.start();
-    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir}, shippedCues);
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir}, quorvex::allCues());
     const qint64 construction = timer.nsecsElapsed();
     SETTLE(*player);
     const SdlCuePlayer::State state = player->state();
     const Uint32 initialised = SDL_WasInit(SDL_INIT_AUDIO);
 
     timer.start();
-    player->play("pinpon.wav");
+    player->PlayCue(Cue::Pinpon);
     const qint64 played = timer.nsecsElapsed();
     const int mixerOpen = Mix_QuerySpec(nullptr, nullptr, nullptr);
     player.reset();
@@ -846,14 +885,19 @@ void TestSdlCuePlayer::soundServerLostMidSession()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const EnvironmentOverride override(server.clientEnvironment());
 
+    // The player's only folder holds all cues but EndPinpon.
+    QTemporaryDir cueFolder;
+    QVERIFY(cueFolder.isValid());
+    QVERIFY(copyShipped(cueFolder.path(), {Cue::Pinpon, Cue::Logoff}));
+
     TerminalOutput output;
     QVERIFY(output.isCapturing());
     // The driver is named: the test's environment asks for SDL's dummy one.
-    std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir},
-                                       QStringList{"pinpon.wav"}, "pulseaudio");
+    std::optional<SdlCuePlayer> player(std::in_place, QStringList{cueFolder.path()},
+                                       QList<Cue>{Cue::Pinpon}, "pulseaudio");
     SETTLE(*player);
     QVERIFY2(player->state() == SdlCuePlayer::State::Ready, qPrintable(server.log()));
-    player->play("pinpon.wav");
+    player->PlayCue(Cue::Pinpon);
     SETTLE(*player);
     QVERIFY(channelPlaying());
     // Let the stream run before it is taken away.
@@ -869,12 +913,12 @@ void TestSdlCuePlayer::soundServerLostMidSession()
     QTest::qSleep(int(SdlCuePlayer::kLateCueLimit.count()) + 300);
 
     // A cue already decoded, one decoded now, one that is not there.
-    const char *cues[] = {"pinpon.wav", "logoff.wav", "pinpon.wav", "nosuch.wav", "logoff.wav"};
+    const Cue cues[] = {Cue::Pinpon, Cue::Logoff, Cue::Pinpon, Cue::EndPinpon, Cue::Logoff};
     QList<qint64> took;
-    for (const char *cue : cues) {
+    for (Cue cue : cues) {
         QElapsedTimer timer;
         timer.start();
-        player->play(QString::fromLatin1(cue));
+        player->PlayCue(cue);
         took.append(timer.nsecsElapsed());
         QTest::qSleep(50);
     }
@@ -892,7 +936,8 @@ void TestSdlCuePlayer::soundServerLostMidSession()
     const QStringList printed = output.finish();
 
     for (int i = 0; i < took.size(); ++i) {
-        qInfo("play of %s after the loss: %.0f us", cues[i], took[i] / 1000.0);
+        qInfo("play of %s after the loss: %.0f us", qPrintable(QString(cueFileName(cues[i]))),
+              took[i] / 1000.0);
         QVERIFY2(took[i] < kPlayBoundNs, qPrintable(QString::number(took[i])));
     }
     qInfo("destruction: %.0f us", destruction / 1000.0);
@@ -927,13 +972,13 @@ void TestSdlCuePlayer::frozenServerHoldsOnlyThePlayersThread()
     QVERIFY(output.isCapturing());
     QElapsedTimer timer;
     timer.start();
-    SdlCuePlayer player({soundsDir}, shippedCues, "pulseaudio");
+    SdlCuePlayer player({soundsDir}, quorvex::allCues(), "pulseaudio");
     const qint64 construction = timer.nsecsElapsed();
     // Long enough for the connection to be made and its answer awaited.
     QTest::qSleep(300);
     const SdlCuePlayer::State whileFrozen = player.state();
     timer.start();
-    player.play("pinpon.wav");
+    player.PlayCue(Cue::Pinpon);
     const qint64 played = timer.nsecsElapsed();
 
     qInfo("construction %.0f us, play %.0f us", construction / 1000.0, played / 1000.0);
@@ -951,7 +996,7 @@ void TestSdlCuePlayer::frozenServerHoldsOnlyThePlayersThread()
         // The cue asked for while the device was opening was dropped, not
         // kept to sound late.
         QVERIFY(!channelPlaying());
-        player.play("logoff.wav");
+        player.PlayCue(Cue::Logoff);
         SETTLE(player);
         QVERIFY(channelPlaying());
         // A server just woken takes its time to let go of the stream (1.7 s
@@ -1012,14 +1057,14 @@ void TestSdlCuePlayer::soundComesBackWithItsServer()
     TerminalOutput output;
     QVERIFY(output.isCapturing());
     std::optional<SdlCuePlayer> player(std::in_place, QStringList{soundsDir},
-                                       QStringList{"pinpon.wav"});
+                                       QList<Cue>{Cue::Pinpon});
     SETTLE(*player);
     // The device was tried by now, and is tried again for a cue after this.
     QElapsedTimer sinceTried;
     sinceTried.start();
     if (serverAtFirst) {
         QVERIFY2(player->state() == SdlCuePlayer::State::Ready, qPrintable(server.log()));
-        player->play("pinpon.wav");
+        player->PlayCue(Cue::Pinpon);
         SETTLE(*player);
         QVERIFY(channelPlaying());
         QVERIFY(server.restart());
@@ -1033,7 +1078,7 @@ void TestSdlCuePlayer::soundComesBackWithItsServer()
 
     QTest::qSleep(
         int(qMax<qint64>(0, SdlCuePlayer::kReopenInterval.count() + 100 - sinceTried.elapsed())));
-    player->play("pinpon.wav");
+    player->PlayCue(Cue::Pinpon);
     SETTLE(*player);
     QCOMPARE(player->state(), SdlCuePlayer::State::Ready);
     QVERIFY(channelPlaying());

@@ -81,7 +81,8 @@ private:
 
 class RecordingCuePlayer final : public CuePlayer {
 public:
-    void play(const QString &fileName) override { played.append(fileName); }
+    // By file name, so that every expectation checks the table of cues too.
+    void PlayCue(Cue cue) override { played.append(cueFileName(cue)); }
     QStringList played;
 };
 
