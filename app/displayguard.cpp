@@ -233,8 +233,7 @@ std::string noDisplayLine(const std::vector<StartMessage> &said,
     if (causes.empty())
         causes.push_back(xCause(environment));
 
-    std::string line =
-        "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; ";
+    std::string line(noDisplayLineStart);
     for (std::size_t i = 0; i < causes.size(); ++i) {
         if (i > 0)
             line += "; ";

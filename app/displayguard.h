@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex {
@@ -27,6 +28,9 @@ struct StartMessage {
 // without its newline.
 std::string noDisplayLine(const std::vector<StartMessage> &said,
                           const EnvironmentLookup &environment);
+// How that line begins, whatever the causes it names after it (UTF-8).
+constexpr std::string_view noDisplayLineStart =
+    "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; ";
 
 // Lives while the QApplication is constructed. When Qt cannot initialise
 // any platform plugin it prints several lines meant for developers and

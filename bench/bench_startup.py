@@ -17,6 +17,9 @@ Starts Xvfb (no window manager) and, for each row, PROGRAM afresh, N times
 - how long each kind of private server takes to start
   (tests/support/soundserver.py).
 
+PROGRAM's build folder holds the texts its windows are found by
+(tests/texts.json; QUORVEX_TEXTS may name another file).
+
 Needs python3-xlib and Xvfb, and pipewire, wireplumber and pipewire-pulse
 or pulseaudio for the rows of each kind.
 """
@@ -35,7 +38,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import soundserver  # noqa: E402
 import x11session  # noqa: E402
-from x11session import EXIT_BUTTON, HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE, QUIT_TITLE  # noqa: E402
+from x11session import EXIT_BUTTON, HELP_CLOSE_BUTTON  # noqa: E402
+# Read once main() has said which build's texts to use.
+import texts  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
 
 DEADLINE_S = 120
@@ -78,12 +83,12 @@ class Launch:
 
     def yes_to_end(self):
         """終了, then Yes; seconds from the Return to the end of the process."""
-        _, help_window = self.wait_mapped(HELP_TITLE)
+        _, help_window = self.wait_mapped(texts.HELP_TITLE)
         self.screen.click_middle(help_window, HELP_CLOSE_BUTTON)
-        _, main = self.wait_mapped(MAIN_TITLE)
+        _, main = self.wait_mapped(texts.MAIN_TITLE)
         time.sleep(0.3)  # as a user would look before clicking
         self.screen.click_middle(main, EXIT_BUTTON)
-        _, question = self.wait_mapped(QUIT_TITLE)
+        _, question = self.wait_mapped(texts.QUIT_TITLE)
         self.screen.press_return_in(question)
         answered = time.monotonic()
         ended = soundserver.wait_for_exit(self.program, DEADLINE_S)
@@ -114,7 +119,7 @@ def one_run(screen, display, program_path, kind, frozen, measure):
             client_env = server.client_environment()
         launch = Launch(screen, display, program_path, work, client_env)
         if measure == "first window":
-            value, window = launch.wait_mapped(HELP_TITLE)
+            value, window = launch.wait_mapped(texts.HELP_TITLE)
             # End it the way a user would, not by a signal.
             screen.request_close(window)
             launch.program.wait(timeout=DEADLINE_S)
@@ -138,6 +143,12 @@ def main():
         print(__doc__.strip())
         return 2
     program_path = os.path.abspath(args[0])
+    texts.use_build_of(program_path)
+    try:
+        texts.load()
+    except RuntimeError as e:
+        print("bench_startup.py: %s" % e)
+        return 1
     kinds = soundserver.installed_kinds()
 
     work = tempfile.mkdtemp(prefix="quorvex-bench-x-")

@@ -7,7 +7,9 @@ Starts a private Xvfb (no window manager) and PROGRAM on Qt's xcb
 platform, closes the help window with 閉じる, clicks 実験, answers N
 experiments (10) of N points (1000), waits for the run's end and writes
 the main window's client area as an 8-bit RGB PNG. The points are random,
-so no two pictures are the same; everything else is.
+so no two pictures are the same; everything else is. The windows are
+found by the program's texts: the build writes them beside PROGRAM, at
+tests/texts.json, unless QUORVEX_TEXTS names another file.
 
 Exits 0 on success, 1 on a fault (what went wrong is printed, with the
 program's output), 2 on a wrong command line, and 77 only when Xvfb cannot
@@ -27,12 +29,13 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 try:
     from Xlib import X, error as xerror
-    from x11session import (EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON, HELP_TITLE,
-                            MAIN_TITLE, POINTS_TITLE, SKIP, Fault, FreshXvfb, Screen,
+    from x11session import (EXPERIMENT_BUTTON, HELP_CLOSE_BUTTON, SKIP, Fault, FreshXvfb, Screen,
                             Session, stop)
 except ImportError as e:
     print("make-screenshot.py: python3-xlib is needed: %s" % e)
     sys.exit(1)
+# Read once main() has said which build's texts to use.
+import texts  # noqa: E402
 
 WINDOW_DEADLINE_S = 20
 RUN_DEADLINE_S = 120
@@ -113,20 +116,20 @@ class Grab(Session):
         self.screen.point_at(x0 + PICTURE_SPOT[0], y0 + PICTURE_SPOT[1])
 
     def after_a_run(self, experiments, points):
-        help_window = self.wait_for_top(HELP_TITLE)
-        self.click(help_window, HELP_CLOSE_BUTTON, "閉じる")
-        main = self.wait_for_top(MAIN_TITLE)
+        help_window = self.wait_for_top(texts.HELP_TITLE)
+        self.click(help_window, HELP_CLOSE_BUTTON, texts.HELP_CLOSE)
+        main = self.wait_for_top(texts.MAIN_TITLE)
         self.pointer_over_picture(main)
         idle = self.settled("the main window should settle", lambda: self.buttons(main),
                             SETTLED_S)
 
-        self.click(main, EXPERIMENT_BUTTON, "実験")
+        self.click(main, EXPERIMENT_BUTTON, texts.EXPERIMENT)
         self.pointer_over_picture(main)
         self.wait_for("中止 and 実験 should change when the run starts",
                       lambda: all(now != then for now, then in zip(self.buttons(main), idle)))
-        self.answer(EXPERIMENTS_TITLE, str(experiments))
-        self.answer(POINTS_TITLE, str(points))
-        self.wait_for_top(MAIN_TITLE)
+        self.answer(texts.EXPERIMENTS_TITLE, str(experiments))
+        self.answer(texts.POINTS_TITLE, str(points))
+        self.wait_for_top(texts.MAIN_TITLE)
         print("   answered %d experiments of %d points" % (experiments, points))
         self.wait_for("the run of %d x %d points should end" % (experiments, points),
                       lambda: self.buttons(main) == idle, RUN_DEADLINE_S)
@@ -146,6 +149,12 @@ def main():
     program_path = os.path.abspath(args.program)
     if not os.access(program_path, os.X_OK):
         print("make-screenshot.py: no program at %s" % program_path)
+        return 1
+    texts.use_build_of(program_path)
+    try:
+        texts.load()
+    except RuntimeError as e:
+        print("make-screenshot.py: %s" % e)
         return 1
 
     with FreshXvfb("quorvex-screenshot-", shown=[("program", "program.log")],

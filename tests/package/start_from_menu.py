@@ -10,7 +10,8 @@ then ends the program. Fails if the entry names no icon that is installed,
 if a window does not come, if the program's Japanese text would show as
 boxes (the program says so on standard error) or if it printed anything
 else. Used by scripts/try-package-in-fresh-debian inside a fresh root,
-beside a copy of tests/support/x11session.py; needs python3-xlib and xvfb.
+beside copies of tests/support/x11session.py and texts.py, with
+QUORVEX_TEXTS naming a copy of a build's texts; needs python3-xlib and xvfb.
 """
 
 import os
@@ -23,6 +24,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import texts  # noqa: E402
 import x11session as xs  # noqa: E402
 
 
@@ -118,10 +120,10 @@ def main():
             program = subprocess.Popen(command, cwd=os.path.expanduser("~"), env=env,
                                        stdout=log, stderr=subprocess.STDOUT)
         session = xs.Session(screen, program, 0.05, 20)
-        help_window = session.wait_for_top(xs.HELP_TITLE)
+        help_window = session.wait_for_top(texts.HELP_TITLE)
         save_window(session, help_window, os.path.join(out_dir, "help.png"))
-        session.click(help_window, xs.HELP_CLOSE_BUTTON, "閉じる")
-        main_window = session.wait_for_top(xs.MAIN_TITLE)
+        session.click(help_window, xs.HELP_CLOSE_BUTTON, texts.HELP_CLOSE)
+        main_window = session.wait_for_top(texts.MAIN_TITLE)
         save_window(session, main_window, os.path.join(out_dir, "main.png"))
     except (xs.Fault, OSError) as e:
         faults.append(str(e))

@@ -36,13 +36,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import soundserver  # noqa: E402
 try:
     import x11session  # noqa: E402
-    from x11session import (EXIT_BUTTON, EXPERIMENT_BUTTON, EXPERIMENTS_TITLE,  # noqa: E402
-                            HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE, POINTS_TITLE,
-                            QUIT_TITLE, Fault)
+    from x11session import EXIT_BUTTON, EXPERIMENT_BUTTON, HELP_CLOSE_BUTTON, Fault  # noqa: E402
     from Xlib import error as xerror  # noqa: E402
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+from texts import EXPERIMENTS_TITLE, HELP_TITLE, MAIN_TITLE, POINTS_TITLE, QUIT_TITLE  # noqa: E402
 
 SKIP = 77
 

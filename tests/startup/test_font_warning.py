@@ -22,6 +22,7 @@ try:
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+import texts  # noqa: E402
 
 SKIP = 77
 WINDOW_DEADLINE_S = 20
@@ -54,7 +55,7 @@ def first_window_and_errors(program, display, work, name, extra_env):
                                    stderr=errors)
         try:
             session = x11session.Session(screen, process, 0.05, WINDOW_DEADLINE_S, name)
-            session.wait_for_top(x11session.HELP_TITLE)
+            session.wait_for_top(texts.HELP_TITLE)
         finally:
             x11session.stop(process)
     with open(errors_path, encoding="utf-8", errors="replace") as errors:

@@ -34,6 +34,7 @@ try:
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+import texts  # noqa: E402
 
 SKIP = 77
 RUN_DEADLINE_S = 30
@@ -41,7 +42,7 @@ WINDOW_DEADLINE_S = 20
 EXIT_DEADLINE_S = 10
 POLL_S = 0.05
 
-PREFIX = "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; "
+PREFIX = texts.NO_DISPLAY_LINE_START
 # What a row expects where the program starts on X11 and prints nothing.
 STARTS = None
 WAYLAND_0 = "no Wayland compositor answers at {runtime}/wayland-0"
@@ -182,7 +183,7 @@ def started_on_x11(what, program, env, folder, screen, work):
         faults = []
         try:
             session = x11session.Session(screen, process, POLL_S, WINDOW_DEADLINE_S)
-            window = session.wait_for_top(x11session.HELP_TITLE)
+            window = session.wait_for_top(texts.HELP_TITLE)
             screen.request_close(window["window"])
             code = process.wait(timeout=EXIT_DEADLINE_S)
             if code != 0:

@@ -18,14 +18,10 @@ from Xlib import X, XK, error as xerror, display as xdisplay, protocol
 from Xlib.ext import xtest
 
 
-# What a user meets on the screen. Titles as the windows give them;
-# client areas in root-window pixels (x, y, width, height); buttons in client
-# pixels of their window (left, top, right, bottom), from the layouts.
-HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
-MAIN_TITLE = " Quorvex"
-EXPERIMENTS_TITLE = "実験回数の設定"
-POINTS_TITLE = "打つ点の個数の設定"
-QUIT_TITLE = " モンテカルロ法によるπの近似"
+# Where a user meets the windows on the screen (their titles and captions
+# are the program's own, in texts.py): client areas in root-window pixels
+# (x, y, width, height); buttons in client pixels of their window (left,
+# top, right, bottom), from the layouts.
 HELP_GEOMETRY = (206, 136, 617, 496)
 MAIN_GEOMETRY = (341, 87, 369, 594)
 HELP_CLOSE_BUTTON = (560, 0, 609, 25)

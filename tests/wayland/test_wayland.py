@@ -39,22 +39,17 @@ import warnings
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from processes import marked as marked_by  # noqa: E402
+# YES and NO: Qt's own Japanese for its standard Yes and No, "&Yes" and
+# "&No" with their mnemonics; AT-SPI names a button without the "&".
+from texts import (AVERAGE_PREFIX, EXIT, EXPERIMENT, EXPERIMENT_CAPTION,  # noqa: E402
+                   EXPERIMENTS_CAPTION, EXPERIMENTS_TITLE, HELP, HELP_CLOSE, HELP_TITLE,
+                   INSIDE_PREFIX, MAIN_TITLE, NO, PLOTTED_PREFIX, POINT_ESTIMATE_PREFIX,
+                   POINTS_CAPTION, POINTS_TITLE, QUIT_PROMPT, QUIT_TITLE, STOP, YES)
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sanitizers",
                             "lsan.supp")
 
 SKIP = 77
-
-HELP_TITLE = " Quorvex＿ヘルプ（設問と操作方法）"
-MAIN_TITLE = " Quorvex"
-EXPERIMENTS_TITLE = "実験回数の設定"
-POINTS_TITLE = "打つ点の個数の設定"
-QUIT_TITLE = " モンテカルロ法によるπの近似"
-QUIT_PROMPT = "終了していいですか？"
-# Qt's own Japanese for its standard Yes and No, "&Yes" and "&No" with
-# their mnemonics; AT-SPI names a button without the "&".
-YES = "はい(Y)"
-NO = "いいえ(N)"
 
 EXPERIMENTS = 2
 POINTS = 200
@@ -478,44 +473,44 @@ def number_after(labels, prefix):
 def drive(s):
     step = "1. start-up"
     help_window = s.window(HELP_TITLE)
-    s.button(help_window, "閉じる")
+    s.button(help_window, HELP_CLOSE)
     read = s.read_in_order(help_window, HELP_TITLE)
     print("ok: %s: the first window is the help window %r, a frame read as %s"
           % (step, HELP_TITLE, ", ".join("%s %r" % control for control in read)))
 
     step = "2. 閉じる"
-    s.press(help_window, "閉じる")
+    s.press(help_window, HELP_CLOSE)
     main = s.window(MAIN_TITLE)
     s.gone(HELP_TITLE)
     print("ok: %s: the main window %r replaced the help window" % (step, MAIN_TITLE))
     # The hidden 解説 stays out; the others are read as the row lays them out.
     buttons = [name for role, name in s.read_in_order(main, MAIN_TITLE) if role == "push button"]
-    if buttons != ["終了", "中止", "HELP", "実験"]:
+    if buttons != [EXIT, STOP, HELP, EXPERIMENT]:
         raise Fault("%s: a screen reader reads the buttons %r" % (step, buttons))
     print("ok: %s: a screen reader reads the frame top to bottom, the buttons %s"
           % (step, ", ".join(buttons)))
-    idle = {name: s.enabled(main, name) for name in ("実験", "中止", "終了", "HELP")}
-    if idle != {"実験": True, "中止": False, "終了": True, "HELP": True}:
+    idle = {name: s.enabled(main, name) for name in (EXPERIMENT, STOP, EXIT, HELP)}
+    if idle != {EXPERIMENT: True, STOP: False, EXIT: True, HELP: True}:
         raise Fault("%s: the idle main window's buttons are %r" % (step, idle))
 
     step = "3. 実験"
-    s.press(main, "実験")
+    s.press(main, EXPERIMENT)
     s.window(EXPERIMENTS_TITLE, alone=False)
     s.wait_for("中止 on and 実験 off once the run has started",
-               lambda: s.enabled(main, "中止") and not s.enabled(main, "実験"))
+               lambda: s.enabled(main, STOP) and not s.enabled(main, EXPERIMENT))
     print("ok: %s: the run asks how many experiments; 中止 is on, 実験 off" % step)
     s.answer(EXPERIMENTS_TITLE, "10", str(EXPERIMENTS))
     s.answer(POINTS_TITLE, "100", str(POINTS))
 
     step = "4. the run"
     s.wait_for("the run to end: 実験 on and 中止 off again",
-               lambda: s.enabled(main, "実験") and not s.enabled(main, "中止"), RUN_DEADLINE_S)
+               lambda: s.enabled(main, EXPERIMENT) and not s.enabled(main, STOP), RUN_DEADLINE_S)
     main = s.window(MAIN_TITLE)
     # The numbers beside 実験回数 and 打つ点の個数, and the experiment
     # under way (実験 N 回目); labels reach the screen a frame after the
     # run sets them.
-    expected = {"実験回数": str(EXPERIMENTS), "打つ点の個数": str(POINTS),
-                "実　験": str(EXPERIMENTS)}
+    expected = {EXPERIMENTS_CAPTION: str(EXPERIMENTS), POINTS_CAPTION: str(POINTS),
+                EXPERIMENT_CAPTION: str(EXPERIMENTS)}
     s.wait_for("the labels to read %r" % expected,
                lambda: {caption: s.beside(main, caption) for caption in expected} == expected)
     labels = [name for role, name in s.read_in_order(main, MAIN_TITLE) if role == "label"]
@@ -524,13 +519,13 @@ def drive(s):
         if heard != [number]:
             raise Fault("%s: a screen reader reads %r after %r, expected %r; the labels in "
                         "order: %r" % (step, heard, caption, number, labels))
-    plotted = number_after(labels, "打った点の総数＝")
+    plotted = number_after(labels, PLOTTED_PREFIX)
     if [part.strip() for part in plotted.split("/")] != [str(POINTS)] * 2:
         raise Fault("%s: the last experiment plotted %r, expected %d / %d"
                     % (step, plotted, POINTS, POINTS))
-    inside = int(number_after(labels, "円の内に入った点の個数＝"))
-    estimate = float(number_after(labels, "各実験のπの近似値＝"))
-    average = float(number_after(labels, "πの近似値の平均＝"))
+    inside = int(number_after(labels, INSIDE_PREFIX))
+    estimate = float(number_after(labels, POINT_ESTIMATE_PREFIX))
+    average = float(number_after(labels, AVERAGE_PREFIX))
     if not math.isclose(estimate, 4 * inside / POINTS, abs_tol=1e-9):
         raise Fault("%s: the estimate %r is not 4 x %d / %d" % (step, estimate, inside, POINTS))
     if abs(estimate - math.pi) > ESTIMATE_TOLERANCE or abs(average - math.pi) > AVERAGE_TOLERANCE:
@@ -540,7 +535,7 @@ def drive(s):
           % (step, EXPERIMENTS, POINTS, inside, estimate, average))
 
     step = "5. 終了, then Yes"
-    s.press(main, "終了")
+    s.press(main, EXIT)
     question = s.window(QUIT_TITLE, alone=False)
     asked = [name for name, _ in s.screen.controls(question, "label") if name]
     buttons = [name for name, _ in s.screen.controls(question, "push button")]

@@ -21,11 +21,11 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from x11session import (Fault, Session, describe, run_on_fresh_xvfb,
-                            HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_GEOMETRY, HELP_TITLE,
-                            MAIN_GEOMETRY, MAIN_TITLE)
+                            HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_GEOMETRY, MAIN_GEOMETRY)
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+from texts import HELP, HELP_CLOSE, HELP_TITLE, MAIN_TITLE  # noqa: E402
 
 WINDOW_DEADLINE_S = 15
 GEOMETRY_DEADLINE_S = 3
@@ -78,21 +78,21 @@ def drive(run):
     run.check_geometry(help1, HELP_GEOMETRY, step)
 
     step = "2. 閉じる on the help window"
-    run.click(help1, HELP_CLOSE_BUTTON, "閉じる")
+    run.click(help1, HELP_CLOSE_BUTTON, HELP_CLOSE)
     main1 = run.wait_for_top(MAIN_TITLE, what=step)
     run.wait_gone(help1, step)
     print("ok: %s: the main window %r replaced the help window" % (step, MAIN_TITLE))
     run.check_geometry(main1, MAIN_GEOMETRY, step)
 
     step = "3. HELP on the main window"
-    run.click(main1, HELP_BUTTON, "HELP")
+    run.click(main1, HELP_BUTTON, HELP)
     help2 = run.wait_for_top(HELP_TITLE, what=step)
     run.wait_gone(main1, step)
     print("ok: %s: the help window is back" % step)
     run.check_geometry(help2, HELP_GEOMETRY, step)
 
     step = "3. 閉じる on the help window again"
-    run.click(help2, HELP_CLOSE_BUTTON, "閉じる")
+    run.click(help2, HELP_CLOSE_BUTTON, HELP_CLOSE)
     main2 = run.wait_for_top(MAIN_TITLE, what=step, not_ids=(main1["id"],))
     run.wait_gone(help2, step)
     print("ok: %s: a fresh main window (0x%08x, the first was 0x%08x)"

@@ -63,13 +63,14 @@ import soundserver  # noqa: E402
 from processes import marked as marked_by, process_state, process_state_of  # noqa: E402
 try:
     import x11session
-    from x11session import (Fault, EXIT_BUTTON, EXPERIMENT_BUTTON, EXPERIMENTS_TITLE,
-                            HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_TITLE, MAIN_TITLE,
-                            POINTS_TITLE, QUIT_TITLE, STOP_BUTTON)
+    from x11session import (Fault, EXIT_BUTTON, EXPERIMENT_BUTTON, HELP_BUTTON,
+                            HELP_CLOSE_BUTTON, STOP_BUTTON)
     from Xlib import error as xerror
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+from texts import (EXIT, EXPERIMENT, EXPERIMENTS_TITLE, HELP, HELP_CLOSE, HELP_TITLE,  # noqa: E402
+                   MAIN_TITLE, POINTS_TITLE, QUIT_TITLE, STOP)
 
 SKIP = 77
 
@@ -364,7 +365,7 @@ class Session(x11session.Session):
 
     def run(self, main, experiments, points, idle_buttons):
         """実験, answered; returns once the main window is alone again."""
-        self.click(main, EXPERIMENT_BUTTON, "実験")
+        self.click(main, EXPERIMENT_BUTTON, EXPERIMENT)
         self.pointer_over_picture(main)
         self.wait_for_top(EXPERIMENTS_TITLE, alone=False)
         # The buttons change before the first question: 中止 on, 実験 off.
@@ -383,7 +384,7 @@ class Session(x11session.Session):
             print("ok: run %d with the default answers ended" % n)
 
     def exit_with_yes(self, main):
-        self.click(main, EXIT_BUTTON, "終了")
+        self.click(main, EXIT_BUTTON, EXIT)
         quit_box = self.wait_for_top(QUIT_TITLE, alone=False)
         self.wait_for_focus(quit_box)
         self.screen.key("Return")  # Yes is the default
@@ -407,7 +408,7 @@ def drive_short(s, sound_comes=None):
         # The program tried its device as it started; for a cue it tries
         # again, at most once a second.
         time.sleep(1.3)
-    s.click(help1, HELP_CLOSE_BUTTON, "閉じる")
+    s.click(help1, HELP_CLOSE_BUTTON, HELP_CLOSE)
     main = s.wait_for_top(MAIN_TITLE)
     s.default_runs(main, s.settled_look(main), 1)
     s.exit_with_yes(main)
@@ -416,7 +417,7 @@ def drive_short(s, sound_comes=None):
 def drive_whole(s):
     """The desktop's session: two runs, a long one stopped, HELP and back."""
     help1 = s.wait_for_top(HELP_TITLE)
-    s.click(help1, HELP_CLOSE_BUTTON, "閉じる")
+    s.click(help1, HELP_CLOSE_BUTTON, HELP_CLOSE)
     main = s.wait_for_top(MAIN_TITLE)
     idle = s.settled_look(main)
     idle_buttons, idle_cursor = idle
@@ -424,15 +425,15 @@ def drive_whole(s):
 
     s.run(main, "10000", "10000", idle_buttons)
     s.wait_for("the long run should show the busy pointer", lambda: s.cursor() != idle_cursor)
-    s.click(main, STOP_BUTTON, "中止")
+    s.click(main, STOP_BUTTON, STOP)
     s.pointer_over_picture(main)
     s.wait_for("the long run should stop after 中止",
                lambda: (s.buttons(main), s.cursor()) == idle, RUN_DEADLINE_S)
     print("ok: the long run (10000 x 10000) was going, and 中止 stopped it")
 
-    s.click(main, HELP_BUTTON, "HELP")
+    s.click(main, HELP_BUTTON, HELP)
     help2 = s.wait_for_top(HELP_TITLE)
-    s.click(help2, HELP_CLOSE_BUTTON, "閉じる")
+    s.click(help2, HELP_CLOSE_BUTTON, HELP_CLOSE)
     main2 = s.wait_for_top(MAIN_TITLE, not_ids=(main["id"],))
     s.exit_with_yes(main2)
 

@@ -27,15 +27,13 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X
-    from x11session import (Fault, Session, run_on_fresh_xvfb,
-                            EXPERIMENTS_TITLE, HELP_TITLE, MAIN_TITLE, POINTS_TITLE,
-                            QUIT_TITLE, STOP_BUTTON)
+    from x11session import Fault, Session, run_on_fresh_xvfb, STOP_BUTTON
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
-
-# The question when an input box is cancelled in a run.
-CONFIRM_TITLE = "確認"
+# CONFIRM_TITLE: the question when an input box is cancelled in a run.
+from texts import (CONFIRM_TITLE, EXPERIMENTS_TITLE, HELP_TITLE, MAIN_TITLE,  # noqa: E402
+                   POINTS_TITLE, QUIT_TITLE)
 
 WINDOW_DEADLINE_S = 15
 RUN_DEADLINE_S = 120

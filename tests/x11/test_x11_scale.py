@@ -27,11 +27,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 try:
     from Xlib import X, error as xerror
     from x11session import (Fault, FreshXvfb, Screen, Session, program_from_argv, stop,
-                            EXPERIMENT_BUTTON, EXPERIMENTS_TITLE, HELP_CLOSE_BUTTON, HELP_TITLE,
-                            MAIN_TITLE, POINTS_TITLE, STOP_BUTTON)
+                            EXPERIMENT_BUTTON, HELP_CLOSE_BUTTON, STOP_BUTTON)
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+from texts import (EXPERIMENT, EXPERIMENTS_TITLE, HELP_CLOSE, HELP_TITLE,  # noqa: E402
+                   MAIN_TITLE, POINTS_TITLE)
 
 SKIP = 77
 
@@ -175,12 +176,12 @@ class Run(Session):
 
 def drive(run):
     help_window = run.wait_for_top(HELP_TITLE)
-    run.click_scaled(help_window, HELP_CLOSE_BUTTON, "閉じる")
+    run.click_scaled(help_window, HELP_CLOSE_BUTTON, HELP_CLOSE)
     main = run.wait_for_top(MAIN_TITLE)
     run.pointer_over_picture(main)
     idle = run.settled("the main window should settle", lambda: run.buttons(main))
 
-    run.click_scaled(main, EXPERIMENT_BUTTON, "実験")
+    run.click_scaled(main, EXPERIMENT_BUTTON, EXPERIMENT)
     run.pointer_over_picture(main)
     box = run.wait_for_top(EXPERIMENTS_TITLE, alone=False)
     run.move_aside(box, main)

@@ -35,11 +35,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 try:
     from Xlib import X, Xatom, error as xerror
     from x11session import (Fault, FreshXvfb, Screen, Session, program_from_argv, stop,
-                            EXPERIMENTS_TITLE, HELP_GEOMETRY, HELP_TITLE, MAIN_GEOMETRY,
-                            MAIN_TITLE, POINTS_TITLE)
+                            HELP_GEOMETRY, MAIN_GEOMETRY)
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
+from texts import (EXPERIMENT, EXPERIMENTS_TITLE, HELP, HELP_CLOSE, HELP_TITLE,  # noqa: E402
+                   MAIN_TITLE, POINTS_TITLE)
 
 SKIP = 77
 WINDOW_DEADLINE_S = 15
@@ -270,7 +271,7 @@ def drive(run):
     if len(buttons) != 1:
         raise run.fault("the help window shows %d buttons along its top, expected 閉じる alone"
                         % len(buttons))
-    run.click_control(buttons[0], "閉じる")
+    run.click_control(buttons[0], HELP_CLOSE)
     main1 = run.wait_client(MAIN_TITLE)
     run.wait_gone(help1[0], "the help window should go after 閉じる")
     print("ok: 閉じる took the user to the main window")
@@ -282,7 +283,7 @@ def drive(run):
     _, _, help_button, experiment = buttons  # HELP lies left of 実験
     run.point_at_picture(main1)
     idle = run.settled_look(experiment)
-    run.click_control(experiment, "実験")
+    run.click_control(experiment, EXPERIMENT)
     run.answer(EXPERIMENTS_TITLE)
     run.answer(POINTS_TITLE)
     run.point_at_picture(main1)
@@ -291,11 +292,11 @@ def drive(run):
     print("ok: 実験 asked its two questions and the run ended")
     run.check_window(main1, MAIN_TITLE, MAIN_GEOMETRY[2:], MAIN_CONTROLS, True)
 
-    run.click_control(help_button, "HELP")
+    run.click_control(help_button, HELP)
     help2 = run.wait_client(HELP_TITLE)
     run.wait_gone(main1[0], "the main window should go after HELP")
     buttons = run.check_window(help2, HELP_TITLE, HELP_GEOMETRY[2:], HELP_CONTROLS, True)
-    run.click_control(buttons[0], "閉じる")
+    run.click_control(buttons[0], HELP_CLOSE)
     main2 = run.wait_client(MAIN_TITLE, not_ids=(main1[0].id,))
     run.wait_gone(help2[0], "the help window should go after 閉じる")
     run.check_window(main2, MAIN_TITLE, MAIN_GEOMETRY[2:], MAIN_CONTROLS, True)
