@@ -23,11 +23,8 @@ no sound server installed at all it fails: set-up installs one.
 """
 
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 # The helpers the scripts share are in tests/support (x11session.py).
@@ -35,18 +32,17 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import soundserver  # noqa: E402
 try:
+    import soundcases  # noqa: E402
     import x11session  # noqa: E402
     from x11session import EXIT_BUTTON, EXPERIMENT_BUTTON, HELP_CLOSE_BUTTON, Fault  # noqa: E402
-    from Xlib import error as xerror  # noqa: E402
 except ImportError as e:  # a missing dependency is a fault, not a skip
     print("FAIL: python3-xlib is needed: %s" % e)
     sys.exit(1)
 from texts import EXPERIMENTS_TITLE, HELP_TITLE, MAIN_TITLE, POINTS_TITLE, QUIT_TITLE  # noqa: E402
 
-SKIP = 77
 
-# What the issue asks: the first window about as soon as with no sound
-# server (the old program took 20 to 60 s; this bound is generous), and the
+# The first window about as soon as with no sound server (a program that
+# waited on the server took 20 to 60 s; this bound is generous), and the
 # end within half a second of the user's request.
 START_BOUND_S = 5.0
 END_BOUND_S = 0.5
@@ -235,59 +231,7 @@ def run_case(name, frozen, how, kind, program_path, display, screen, work):
 
 
 def main():
-    args = sys.argv[1:]
-    kind = None
-    if args[:1] == ["--kind"] and len(args) > 1:
-        kind, args = args[1], args[2:]
-    if len(args) != 1 or kind not in (None,) + soundserver.KINDS:
-        print(__doc__.strip())
-        return 2
-    program_path = os.path.abspath(args[0])
-    if not os.access(program_path, os.X_OK):
-        print("FAIL: no program at %s" % program_path)
-        return 1
-    untestable = soundserver.why_not_testable(kind)
-    if untestable is not None:
-        skip, reason = untestable
-        print("%s: %s" % ("SKIP" if skip else "FAIL", reason))
-        return SKIP if skip else 1
-    kind = kind or soundserver.default_kind()
-    # A test runner's stop request still takes everything down with it.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-
-    work = tempfile.mkdtemp(prefix="quorvex-frozen-")
-    xvfb_log_path = os.path.join(work, "xvfb.log")
-    xvfb = screen = None
-    failed = []
-    try:
-        with open(xvfb_log_path, "w+b") as xvfb_log:
-            xvfb, display = x11session.start_xvfb(xvfb_log)
-        if xvfb is None:
-            print("SKIP: %s" % display)
-            return SKIP
-        screen = x11session.Screen(display)
-        print("   a private %s for each case" % kind)
-        for number, (name, frozen, how) in enumerate(CASES):
-            case_work = os.path.join(work, "case%d" % number)
-            os.mkdir(case_work)
-            try:
-                run_case(name, frozen, how, kind, program_path, display, screen, case_work)
-            except (Fault, soundserver.Fault, soundserver.Unavailable, xerror.XError) as e:
-                print("FAIL: %s" % e)
-                failed.append(name)
-                # What a failed case left on the screen must not mislead the next.
-                time.sleep(0.5)
-    finally:
-        if screen is not None:
-            screen.d.close()
-        x11session.stop(xvfb)
-        if failed:
-            x11session.print_outputs([("Xvfb", xvfb_log_path)])
-        shutil.rmtree(work, ignore_errors=True)
-    if failed:
-        print("FAIL: %d of %d cases failed: %s" % (len(failed), len(CASES), "; ".join(failed)))
-        return 1
-    return 0
+    return soundcases.main(__doc__, "quorvex-frozen-", CASES, lambda case, *rest: run_case(*case, *rest))
 
 
 if __name__ == "__main__":
