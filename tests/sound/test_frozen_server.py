@@ -43,9 +43,12 @@ from texts import EXPERIMENTS_TITLE, HELP_TITLE, MAIN_TITLE, POINTS_TITLE, QUIT_
 
 # The first window about as soon as with no sound server (a program that
 # waited on the server took 20 to 60 s; this bound is generous), and the
-# end within half a second of the user's request.
+# end soon after the user's request. The program means to end within half
+# a second, and the time taken is printed, but that is a goal to measure,
+# not to assert: under the sanitizers on a loaded machine a good end took
+# 0.56 s. A program held by the frozen server does not end at all.
 START_BOUND_S = 5.0
-END_BOUND_S = 0.5
+END_BOUND_S = 3.0
 # How long a window or box may take to come once asked for; a program held
 # by the server would not show it at all.
 WINDOW_DEADLINE_S = 5

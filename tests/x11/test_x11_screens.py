@@ -154,7 +154,7 @@ class Run(Session):
                     print(note)
                 return top_row
             if time.monotonic() > deadline:
-                raise self.fault(faults[0])
+                raise self.fault("%s\n%s" % (faults[0], "\n".join(notes)))
             time.sleep(POLL_S)
 
     def inspect(self, found, title, full_size, count, known_frame):
