@@ -157,9 +157,20 @@ class Run(Session):
                 raise self.fault("%s\n%s" % (faults[0], "\n".join(notes)))
             time.sleep(POLL_S)
 
+    def frame_of(self, client):
+        """The root's child that holds `client` now: a window manager may
+        take a window into its frame after the window was first seen."""
+        window = client
+        while True:
+            parent = window.query_tree().parent
+            if parent.id == self.screen.root.id:
+                return window
+            window = parent
+
     def inspect(self, found, title, full_size, count, known_frame):
         """(faults, what was seen, buttons along the top) of a window now."""
-        client, frame = found
+        client = found[0]
+        frame = self.frame_of(client)
         area = self.work_area()
         client_rect, frame_rect = self.screen.geometry(client), self.screen.geometry(frame)
         name = title.strip()
