@@ -20,6 +20,7 @@
 #include "experiment/figuredrawing.h"
 #include "experiment/pointgenerator.h"
 #include "experiment/pointpacing.h"
+#include "experiment/pointscatter.h"
 #include "experiment/targetfigure.h"
 #include "layout/drawingsurface.h"
 #include "layout/layoutcontrols.h"
@@ -129,64 +130,82 @@ struct Harness {
     }
 };
 
-// What the limit does around each point when it is timed: nothing.
-struct NoAudit {};
+// The clock the honest limit reads, the system's, with the latest time of
+// day that anyone read from it kept for the seed audit.
+class RecordingClock final : public Clock {
+public:
+    double secondsSinceMidnight() override { return latest = system_.secondsSinceMidnight(); }
+    double steadySeconds() override { return system_.steadySeconds(); }
 
-// Every 997th point, the time of day read just before and just after it:
-// the point's seed is fresh when it is the float of one of the two, that
-// is when the float time of day still was, or already is, the seed. 997 is
-// prime, so the samples do not fall in step with batches or slices.
+    double latest = 0;
+
+private:
+    SystemClock system_;
+};
+
+// What the limit does around each point when it is timed: nothing.
+struct NoAudit : NoScatterAudit {
+    void plotted(int /*count*/) {}
+};
+
+// Every 997th point worked out, the latest reading of the time of day
+// before it was worked out (the run's own, or one the audit takes just
+// before it) and a reading just after it: the time of day at the point
+// lies between the two, so its seed is fresh when it is the float of
+// either, and stale when it is neither. The verdicts of a batch count
+// once the batch is plotted; those of a batch that is done again are
+// dropped with it. 997 is prime, so the samples do not fall in step with
+// batches or slices.
 struct SeedAudit {
     static constexpr int every = 997;
 
-    template <class Point>
-    void around(float seed, Point &&point)
+    explicit SeedAudit(RecordingClock &clock) : clock(clock) {}
+
+    void batch()
     {
-        if (--countdown > 0) {
-            point();
+        sampledInBatch = 0;
+        staleInBatch = 0;
+    }
+    void computed(float seed, int /*index*/)
+    {
+        if (--countdown == 1) {
+            clock.secondsSinceMidnight(); // just before the sampled point
             return;
         }
+        if (countdown > 0)
+            return;
         countdown = every;
-        const double before = clock.secondsSinceMidnight();
-        point();
+        const double before = clock.latest;
         const double after = clock.secondsSinceMidnight();
-        ++sampled;
-        stale += seed != float(before) && seed != float(after);
+        ++sampledInBatch;
+        staleInBatch += seed != float(before) && seed != float(after);
+    }
+    void plotted(int /*count*/)
+    {
+        sampled += sampledInBatch;
+        stale += staleInBatch;
+        batch();
     }
 
-    SystemClock clock;
+    RecordingClock &clock;
     int countdown = every;
+    std::int64_t sampledInBatch = 0, staleInBatch = 0;
     std::int64_t sampled = 0;
     std::int64_t stale = 0;
 };
 
-// The honest limit: the visible work of a run, as one loop in this file,
-// with no widget, no label and no virtual call, what a run could at best
-// reach on this machine. Per experiment the picture cleared and the figure
-// put down whole; the estimate and the running average. Per point the
-// figure mended under the previous dot, two draws, the whole-number
-// coordinates, the inside test, the count and one pixel. The time of day
-// is read, and the points reseeded from it, as the same PointPacing rule
-// says, so the limit is held to the run's staleness guarantee and no
-// looser one. Once a slice of half a millisecond, as in the run, Stop is
-// looked at, the labels' numbers are stored and the event queue is pumped
-// once: Stop can change only in the pump, and the labels show only what a
-// frame finds, so doing either for every point would add work that shows
-// nothing (real work, too: a pixel store may alias a plain int, so the
-// compiler could not hoist it).
-//
-// The points go through the run's own primitives, PointGenerator::scatter
-// and DotPen, rather than a copy of them written out here: both are inline
-// and make no call per point, so the compiler makes of them what it would
-// make of the same code by hand, and a copy would measure whatever it
-// happened to do differently from the code the run uses. Where they are
-// slower than they need be, a profile of the run shows it.
-//
-// The order of the work follows the run's: a slice reads the clock, then
-// the pen puts the figure down (a stamp of the same figure DrawTargetFigure
-// stamps), then the batches; a new experiment reads the clock after its
-// picture is cleared. So the seed audit sees every gap between a reading
-// and its points that the run has.
+// The honest limit: the visible work of a run with no widget, no label and
+// no event but one pump a slice, what a run could at best reach on this
+// machine. The points go through the run's own loop, PointScatter and
+// plotPoints, with its clock readings and its check of every batch's seed,
+// so the limit is held to the run's staleness guarantee and no looser one;
+// only what surrounds the loop is the limit's own. Per experiment the
+// picture cleared and the figure put down whole; the estimate and the
+// running average. Once a slice of half a millisecond, as in the run, Stop
+// is looked at, the labels' numbers are stored and the event queue is
+// pumped once: Stop can change only in the pump, and the labels show only
+// what a frame finds, so doing either for every point would add work that
+// shows nothing.
 class Limit {
 public:
     // On a canvas of the picture's size and scale.
@@ -221,6 +240,8 @@ public:
         return scattered;
     }
 
+    RecordingClock &clock() { return clock_; }
+
 private:
     struct LabelNumbers {
         int pointIndex, pointCount, inside;
@@ -229,7 +250,7 @@ private:
     template <class Audit>
     std::int64_t run(int experiments, int points, Audit &audit)
     {
-        pacing_.reset();
+        scatter_.reset();
         double estimateSum = 0;
         std::int64_t scattered = 0;
         int experiment = 1;
@@ -238,11 +259,10 @@ private:
             // Set only by a handler, which runs only in the pump below.
             if (stopFlag_ != 0)
                 break;
-            double now = clock_.secondsSinceMidnight();
-            const double sliceEnd = now + PointPacing::sliceSeconds;
+            const double sliceEnd = scatter_.read() + PointPacing::sliceSeconds;
             bool firstOfSlice = true;
             bool done = false;
-            while (scatterPoints(now, sliceEnd, firstOfSlice, points, audit)) {
+            while (scatterPoints(sliceEnd, firstOfSlice, points, audit)) {
                 scattered += points;
                 estimates_[std::size_t(experiment)] =
                     experimentEstimate(std::int16_t(inside_), std::int16_t(points));
@@ -254,7 +274,7 @@ private:
                 }
                 ++experiment;
                 beginExperiment();
-                now = clock_.secondsSinceMidnight();
+                scatter_.read();
             }
             if (pointIndex_ > 0)
                 labels_ = {pointIndex_, points, inside_};
@@ -272,61 +292,31 @@ private:
         inside_ = 0;
     }
 
-    // As the run's: batches from the reading `now` until the slice is over
-    // (false) or the experiment's last point is down (true).
+    // As the run's: batches until the slice is over (false) or the
+    // experiment's last point is down (true). Kept out of the loop of
+    // slices, as the run's is.
     template <class Audit>
-    bool scatterPoints(double &now, double sliceEnd, bool &firstOfSlice, int points, Audit &audit)
+    [[gnu::noinline]] bool scatterPoints(double sliceEnd, bool &firstOfSlice, int points,
+                                         Audit &audit)
     {
         DotPen pen(canvas_, targetFigureStamp(canvas_), dotRadius);
-        for (;;) {
-            const std::int64_t batch = pacing_.pointsFrom(now, sliceEnd, firstOfSlice);
-            if (batch == 0)
-                return false;
-            firstOfSlice = false;
-            const int left = points - pointIndex_;
-            const int count = int(std::min<std::int64_t>(batch, left));
-            scatterBatch(float(now), count, pen, audit);
-            if (count == left)
-                return true;
-            const double previous = now;
-            now = clock_.secondsSinceMidnight();
-            pacing_.measure(previous, now, count);
-        }
-    }
-
-    // `count` points seeded by one reading, compiled as the run's are. In
-    // the run's file the dot has this one caller, and the compiler inlines
-    // a function called once whatever its size; here the audit is a second
-    // caller, so everything is inlined by order (flatten), and the batch is
-    // kept out of the loop of slices, as the run's is.
-    template <class Audit>
-    [[gnu::noinline, gnu::flatten]] void scatterBatch(float seed, int count, DotPen &pen,
-                                                      Audit &audit)
-    {
-        int inside = 0;
-        pen.draw([&](auto &&dot) {
-            const auto point = [&](int gridX, int gridY) {
-                const bool in = insideCircle(gridX, gridY);
-                inside += in;
-                dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
-            };
-            if constexpr (std::is_same_v<Audit, NoAudit>)
-                generator_.scatter(seed, count, point);
-            else
-                generator_.scatter(seed, count, [&](int gridX, int gridY) {
-                    audit.around(seed, [&] { point(gridX, gridY); });
-                });
-        });
-        pointIndex_ += count;
-        inside_ += inside;
+        scatter_.scatter(
+            generator_, points - pointIndex_, sliceEnd, firstOfSlice,
+            [&](float, const GridPoint *batch, int count) {
+                inside_ += plotPoints(pen, batch, count);
+                pointIndex_ += count;
+                audit.plotted(count);
+            },
+            audit);
+        return pointIndex_ == points;
     }
 
     static constexpr float dotRadius = 3.0f;
 
     Canvas canvas_;
-    SystemClock clock_;
+    RecordingClock clock_;
     PointGenerator generator_;
-    PointPacing pacing_;
+    PointScatter scatter_{clock_};
     int pointIndex_ = 0, inside_ = 0, stopFlag_ = 0;
     LabelNumbers labels_{0, 0, 0};
     double average_ = 0;
@@ -519,7 +509,7 @@ struct StaleCount {
 StaleCount staleSeeds(const DrawingSurface &picture, std::int64_t points, double seconds)
 {
     Limit limit(picture);
-    SeedAudit audit;
+    SeedAudit audit(limit.clock());
     StaleCount count;
     count.points = limit.runFor(points, seconds, 10000, audit);
     count.sampled = audit.sampled;

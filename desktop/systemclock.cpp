@@ -13,6 +13,13 @@ double SystemClock::secondsSinceMidnight()
     return double(now.tv_sec - midnight_) + double(now.tv_nsec) * 1e-9;
 }
 
+double SystemClock::steadySeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void SystemClock::lookUpMidnight(std::time_t now)
 {
     tm local{};

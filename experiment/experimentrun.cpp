@@ -1,7 +1,6 @@
 #include "experiment/experimentrun.h"
 
 #include "drawing/canvas.h"
-#include "drawing/palette.h"
 #include "experiment/answerreading.h"
 #include "experiment/estimates.h"
 #include "experiment/figuredrawing.h"
@@ -15,7 +14,6 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <limits>
 
 namespace quorvex {
@@ -62,7 +60,7 @@ constexpr float dotRadius = 3.0f;
 } // namespace
 
 ExperimentRun::ExperimentRun(RunWindow &window, const RunServices &services)
-    : window_(window), services_(services)
+    : window_(window), services_(services), scatter_(services.clock)
 {
 }
 
@@ -104,7 +102,7 @@ void ExperimentRun::begin()
     experimentIndex_ = 1;
     beginExperiment();
     // This machine's pace is measured afresh: the first batch is one point.
-    pacing_.reset();
+    scatter_.reset();
     phase_ = Phase::Scattering;
     services_.slices.start(*this);
 }
@@ -132,10 +130,9 @@ bool ExperimentRun::runSlice()
         takeStopPath();
         return false;
     }
-    double now = services_.clock.secondsSinceMidnight();
-    const double sliceEnd = now + PointPacing::sliceSeconds;
+    const double sliceEnd = scatter_.read() + PointPacing::sliceSeconds;
     bool firstOfSlice = true;
-    while (ScatterPoints(now, sliceEnd, firstOfSlice)) {
+    while (ScatterPoints(sliceEnd, firstOfSlice)) {
         ShowPointResults();
         ShowExperimentResults();
         if (experimentIndex_ == fields_.ExperimentCount) {
@@ -145,47 +142,27 @@ bool ExperimentRun::runSlice()
         }
         experimentIndex_ = incremented(experimentIndex_);
         beginExperiment();
-        // Not a point's time: the pacing does not measure across it.
-        now = services_.clock.secondsSinceMidnight();
+        // Not a point's time: neither the next seed nor the pace spans it,
+        // and a slice it has used up ends here.
+        scatter_.read();
     }
     ShowPointResults();
     return true;
 }
 
-bool ExperimentRun::ScatterPoints(double &now, double sliceEnd, bool &firstOfSlice)
+bool ExperimentRun::ScatterPoints(double sliceEnd, bool &firstOfSlice)
 {
     Canvas &picture = window_.picture();
     DotPen pen(picture, targetFigureStamp(picture), dotRadius);
-    for (;;) {
-        const std::int64_t batch = pacing_.pointsFrom(now, sliceEnd, firstOfSlice);
-        if (batch == 0)
-            return false;
-        firstOfSlice = false;
-        const int left = fields_.PointCount - fields_.PointIndex;
-        const int count = int(std::min<std::int64_t>(batch, left));
-        ScatterBatch(float(now), count, pen);
-        if (count == left)
-            return true;
-        const double previous = now;
-        now = services_.clock.secondsSinceMidnight();
-        pacing_.measure(previous, now, count);
-    }
-}
-
-void ExperimentRun::ScatterBatch(float seed, int count, DotPen &pen)
-{
-    int inside = 0;
-    pen.draw([&](auto &&dot) {
-        generator_.scatter(seed, count, [&](int gridX, int gridY) {
-            // Without a branch on the outcome, which is as random as the point.
-            const bool in = insideCircle(gridX, gridY);
-            inside += in;
-            dot(gridX, gridY, in ? PaletteColour::LightRed : PaletteColour::Green);
-        });
-    });
-    fields_.PointIndex = incrementedBy(fields_.PointIndex, count);
-    fields_.InsideCount = incrementedBy(fields_.InsideCount, inside);
-    pointsScattered_ += count;
+    const int left = fields_.PointCount - fields_.PointIndex;
+    scatter_.scatter(generator_, left, sliceEnd, firstOfSlice,
+                     [&](float, const GridPoint *points, int count) {
+                         const int inside = plotPoints(pen, points, count);
+                         fields_.PointIndex = incrementedBy(fields_.PointIndex, count);
+                         fields_.InsideCount = incrementedBy(fields_.InsideCount, inside);
+                         pointsScattered_ += count;
+                     });
+    return fields_.PointIndex == fields_.PointCount;
 }
 
 void ExperimentRun::takeStopPath()

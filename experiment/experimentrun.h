@@ -1,7 +1,7 @@
 #pragma once
 
 #include "experiment/pointgenerator.h"
-#include "experiment/pointpacing.h"
+#include "experiment/pointscatter.h"
 #include "experiment/runfields.h"
 #include "services/services.h"
 #include "services/sliceloop.h"
@@ -10,7 +10,6 @@
 
 namespace quorvex {
 
-class DotPen;
 class RunWindow;
 
 // The Experiment button's whole run: the two questions, then the
@@ -37,8 +36,11 @@ public:
     // From the click until the run has ended or stopped, or the program
     // has ended.
     bool running() const { return phase_ != Phase::Idle; }
-    // Every point this run object has scattered, over all its runs.
+    // Every point this run object has plotted, over all its runs.
     std::int64_t pointsScattered() const { return pointsScattered_; }
+    // Every point it has worked out, over all its runs: the plotted ones
+    // and those worked out again, after a batch whose seed did not hold.
+    std::int64_t pointsWorkedOut() const { return scatter_.workedOut(); }
 
     // The window's handlers set StopFlag (Stop) and QuitAnswer (Exit) here.
     RunFields &fields() { return fields_; }
@@ -53,13 +55,10 @@ private:
     bool AskNumber(int row);
     void beginExperiment();
     bool runSlice() override;
-    // Scatters the current experiment's points from the reading `now` on,
-    // reading the clock as the pacing says, until the slice is over (false)
-    // or the experiment's last point is plotted (true); `now` is left at
-    // the latest reading.
-    bool ScatterPoints(double &now, double sliceEnd, bool &firstOfSlice);
-    // `count` points, all seeded by one reading.
-    void ScatterBatch(float seed, int count, DotPen &pen);
+    // Scatters the current experiment's points until the slice that ends
+    // at the steady time `sliceEnd` is over (false) or the experiment's
+    // last point is plotted (true).
+    bool ScatterPoints(double sliceEnd, bool &firstOfSlice);
     void ShowPointResults();
     void ShowExperimentResults();
     void takeStopPath();
@@ -69,7 +68,7 @@ private:
     RunFields fields_;
     RunServices services_;
     PointGenerator generator_;
-    PointPacing pacing_;
+    PointScatter scatter_;
     Phase phase_ = Phase::Idle;
     std::int16_t experimentIndex_ = 0;
     double estimateSum_ = 0.0;

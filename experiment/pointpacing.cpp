@@ -15,8 +15,8 @@ std::int64_t pointsIn(double span, double bound)
 {
     if (!(span > 0))
         return 0;
-    // A batch is at most a microsecond of points, so this never nears the
-    // 64-bit range; the cap only guards an absurd bound.
+    // A batch is at most a few microseconds of points, so this never nears
+    // the 64-bit range; the cap only guards an absurd bound.
     return std::int64_t(std::min(span / bound, 1e12));
 }
 
@@ -31,12 +31,13 @@ double PointPacing::sameSeedUntil(double now)
     return std::min(midpoint, secondsPerDay);
 }
 
-std::int64_t PointPacing::pointsFrom(double now, double sliceEnd, bool firstOfSlice) const
+std::int64_t PointPacing::pointsFrom(double timeOfDay, double steady, double sliceEnd,
+                                     bool firstOfSlice) const
 {
-    const std::int64_t inSlice = pointsIn(sliceEnd - now, bound_);
+    const std::int64_t inSlice = pointsIn(sliceEnd - steady, bound_);
     if (inSlice == 0 && !firstOfSlice)
         return 0;
-    const std::int64_t sameSeed = pointsIn(sameSeedUntil(now) - now, bound_);
+    const std::int64_t sameSeed = pointsIn(sameSeedUntil(timeOfDay) - timeOfDay, bound_);
     const std::int64_t inBatch = pointsIn(maxBatchSeconds, bound_);
     return std::max<std::int64_t>(1, std::min({inSlice, sameSeed, inBatch}));
 }
@@ -44,7 +45,7 @@ std::int64_t PointPacing::pointsFrom(double now, double sliceEnd, bool firstOfSl
 void PointPacing::measure(double previous, double now, std::int64_t points)
 {
     if (points <= 0 || !(now >= previous))
-        return; // the clock set back, or midnight: nothing to learn
+        return; // nothing to learn
     const double sample = margin * (now - previous) / double(points);
     bound_ = std::max(sample, bound_ == unmeasured ? 0.0 : bound_ * decay);
 }

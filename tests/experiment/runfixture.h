@@ -11,7 +11,7 @@ namespace quorvex::testing {
 struct RunFixture {
     RunFixture()
     {
-        fakes.clock.points = [this] { return run.pointsScattered(); };
+        fakes.clock.points = [this] { return run.pointsWorkedOut(); };
     }
 
     FakeRunServices fakes;

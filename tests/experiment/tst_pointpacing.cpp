@@ -31,6 +31,7 @@ private slots:
     void batchEndsBeforeTheSeedCanChange();
     void firstBatchOfARunIsOnePoint();
     void boundRisesAtOnceAndFallsBackSlowly();
+    void sliceIsOverWhenNoFurtherPointFits_data();
     void sliceIsOverWhenNoFurtherPointFits();
 };
 
@@ -71,7 +72,7 @@ void TestPointPacing::batchEndsBeforeTheSeedCanChange()
     QFETCH(double, now);
     QFETCH(double, perPoint);
     const PointPacing pacing = measured(perPoint);
-    const std::int64_t points = pacing.pointsFrom(now, now + slice, true);
+    const std::int64_t points = pacing.pointsFrom(now, 0.0, slice, true);
     QVERIFY(points >= 1);
     // The batch's last point starts (points - 1) point times after the
     // reading, with a point's time at most the bound.
@@ -84,11 +85,11 @@ void TestPointPacing::batchEndsBeforeTheSeedCanChange()
 void TestPointPacing::firstBatchOfARunIsOnePoint()
 {
     PointPacing pacing;
-    QCOMPARE(pacing.pointsFrom(50000.0, 50000.0 + slice, true), std::int64_t(1));
+    QCOMPARE(pacing.pointsFrom(50000.0, 0.0, slice, true), std::int64_t(1));
     pacing = measured(5e-9);
-    QVERIFY(pacing.pointsFrom(50000.0, 50000.0 + slice, true) > 1);
+    QVERIFY(pacing.pointsFrom(50000.0, 0.0, slice, true) > 1);
     pacing.reset();
-    QCOMPARE(pacing.pointsFrom(50000.0, 50000.0 + slice, true), std::int64_t(1));
+    QCOMPARE(pacing.pointsFrom(50000.0, 0.0, slice, true), std::int64_t(1));
 }
 
 void TestPointPacing::boundRisesAtOnceAndFallsBackSlowly()
@@ -108,16 +109,29 @@ void TestPointPacing::boundRisesAtOnceAndFallsBackSlowly()
     QCOMPARE(pacing.pointBound(), PointPacing::margin * 5e-9);
 }
 
+void TestPointPacing::sliceIsOverWhenNoFurtherPointFits_data()
+{
+    // The slice is timed by the steady clock; the time of day, which seeds
+    // the points, may have jumped anywhere meanwhile.
+    QTest::addColumn<double>("timeOfDay");
+    QTest::newRow("time of day going on with the slice") << 40000.0;
+    QTest::newRow("just past midnight") << 0.0001;
+    QTest::newRow("the clock set back an hour") << 40000.0 - 3600;
+    QTest::newRow("the clock set forward two hours") << 40000.0 + 7200;
+}
+
 void TestPointPacing::sliceIsOverWhenNoFurtherPointFits()
 {
+    QFETCH(double, timeOfDay);
     const PointPacing pacing = measured(1e-4);
-    const double end = 40000.0 + slice;
+    const double end = 1000.0 + slice;
+    const double bound = pacing.pointBound();
     // Two points' bounds fit; the third's does not.
-    QCOMPARE(pacing.pointsFrom(end - 2.5 * pacing.pointBound(), end, false), std::int64_t(1));
-    QCOMPARE(pacing.pointsFrom(end - 0.5 * pacing.pointBound(), end, false), std::int64_t(0));
-    QCOMPARE(pacing.pointsFrom(end + 1.0, end, false), std::int64_t(0));
+    QCOMPARE(pacing.pointsFrom(timeOfDay, end - 2.5 * bound, end, false), std::int64_t(1));
+    QCOMPARE(pacing.pointsFrom(timeOfDay, end - 0.5 * bound, end, false), std::int64_t(0));
+    QCOMPARE(pacing.pointsFrom(timeOfDay, end + 1.0, end, false), std::int64_t(0));
     // However slow the points, a slice has one.
-    QCOMPARE(pacing.pointsFrom(end - 0.5 * pacing.pointBound(), end, true), std::int64_t(1));
+    QCOMPARE(pacing.pointsFrom(timeOfDay, end - 0.5 * bound, end, true), std::int64_t(1));
 }
 
 QTEST_APPLESS_MAIN(TestPointPacing)

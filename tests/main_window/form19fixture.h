@@ -14,7 +14,7 @@ namespace quorvex::testing {
 struct Form19Fixture {
     Form19Fixture()
     {
-        fakes.clock.points = [this] { return form.run().pointsScattered(); };
+        fakes.clock.points = [this] { return form.run().pointsWorkedOut(); };
     }
 
     FakeServices fakes;

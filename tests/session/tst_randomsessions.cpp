@@ -68,7 +68,7 @@ struct Session {
         // Timed by the run of the main window on the screen.
         clock.points = [this] {
             const Form19 *main = windows.mainWindow();
-            return main ? main->run().pointsScattered() : 0;
+            return main ? main->run().pointsWorkedOut() : 0;
         };
     }
 

@@ -93,13 +93,36 @@ void ScriptedSlices::runUntilIdle()
     }
 }
 
-double PointClock::now()
+std::int64_t PointClock::counted()
 {
     const std::int64_t points = this->points ? this->points() : 0;
     counted_ += points >= last_ ? points - last_ : points;
     last_ = points;
+    return counted_;
+}
+
+double PointClock::passed(const std::vector<Event> &events, std::int64_t counted)
+{
+    double seconds = 0;
+    for (const Event &event : events)
+        if (counted >= event.atPoint)
+            seconds += event.seconds;
+    return seconds;
+}
+
+double PointClock::steadyNow()
+{
+    const std::int64_t points = counted();
+    return perPoint * double(points) + passed(pauses, points);
+}
+
+double PointClock::now()
+{
+    const std::int64_t points = counted();
+    constexpr double day = 24 * 60 * 60;
     // Seconds since midnight, which start again from 0 at midnight.
-    return std::fmod(start + perPoint * double(counted_), 24 * 60 * 60);
+    const double seconds = std::fmod(start + steadyNow() + passed(steps, points), day);
+    return seconds < 0 ? seconds + day : seconds;
 }
 
 } // namespace quorvex::testing

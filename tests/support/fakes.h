@@ -112,11 +112,12 @@ private:
     SlicedWork *work_ = nullptr;
 };
 
-// Time that passes with the points scattered and with nothing else:
-// seconds since midnight = start + perPoint x the points that `points`
-// counts. By default a point takes a whole slice, so every slice is one
-// point. A count that starts again from 0 (a new main window's run) goes
-// on from where the previous one left the clock.
+// Time that passes with the points worked out and with nothing else:
+// steady seconds = perPoint x the points that `points` counts, plus the
+// pauses passed; seconds since midnight = start + the same, plus the steps
+// passed, wrapping at midnight. By default a point takes a whole slice, so
+// every slice is one point. A count that starts again from 0 (a new main
+// window's run) goes on from where the previous one left the clock.
 class PointClock final : public Clock {
 public:
     double secondsSinceMidnight() override
@@ -124,15 +125,33 @@ public:
         ++readings;
         return now();
     }
-    // The time, without counting as a reading.
+    double steadySeconds() override { return steadyNow(); }
+    // The times, without counting as a reading.
     double now();
+    double steadyNow();
+
+    // Something that happens once `atPoint` points have been worked out.
+    struct Event {
+        std::int64_t atPoint;
+        double seconds;
+    };
 
     double start = 43200.0;
     double perPoint = PointPacing::sliceSeconds;
     std::function<std::int64_t()> points;
+    // The time of day set forward (or back, for a negative number) with
+    // the steady clock going on: the clock set by hand or by NTP, or a
+    // daylight-saving change.
+    std::vector<Event> steps;
+    // Both clocks move on with no point worked out: another process took
+    // the processor.
+    std::vector<Event> pauses;
     int readings = 0;
 
 private:
+    std::int64_t counted();
+    static double passed(const std::vector<Event> &events, std::int64_t counted);
+
     std::int64_t counted_ = 0;
     std::int64_t last_ = 0;
 };
