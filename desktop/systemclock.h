@@ -8,9 +8,10 @@ namespace quorvex {
 
 // The system's time of day and its monotonic clock. A run reads the time
 // of day for every batch of points, so the reading is a vDSO clock read
-// less the local midnight as seconds since the epoch. Midnight is worked out (a time-zone conversion that stats
-// /etc/localtime) only once a minute, since offsets change only on the
-// hour, and afresh whenever the clock leaves that minute either way.
+// less the local midnight as seconds since the epoch. Midnight is worked
+// out (a time-zone conversion that stats /etc/localtime) only once a
+// minute, since offsets change only on the hour, and afresh whenever the
+// clock leaves that minute either way.
 class SystemClock final : public Clock {
 public:
     double secondsSinceMidnight() override;

@@ -93,8 +93,8 @@ public:
     {
         int plotted = 0;
         while (plotted < wanted) {
-            const std::int64_t fit = pacing_.pointsFrom(reading_.timeOfDay, reading_.steady,
-                                                        sliceEnd, firstOfSlice);
+            const std::int64_t fit =
+                pacing_.pointsFrom(reading_.timeOfDay, reading_.steady, sliceEnd, firstOfSlice);
             if (fit == 0)
                 break;
             firstOfSlice = false;

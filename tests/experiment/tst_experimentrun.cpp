@@ -47,6 +47,8 @@ private slots:
     void seedsChangeExactlyWhenTheScriptedFloatChanges();
     void noGapBetweenTurnsIsLongerThanASlice_data();
     void noGapBetweenTurnsIsLongerThanASlice();
+    void aRunMeasuresThePaceAfresh();
+    void anExperimentsStartIsNotTakenForThePointsPace();
     void stopTakesEffectBeforeTheNextPoint_data();
     void stopTakesEffectBeforeTheNextPoint();
     void stoppedRunKeepsWhatWasShown();
@@ -287,33 +289,109 @@ void TestExperimentRun::seedsChangeExactlyWhenTheScriptedFloatChanges()
                  qPrintable(QString::number(f.fakes.clock.readings)));
 }
 
+namespace {
+
+// The steady times of the turns of the event loop from a click to the
+// run's end.
+QList<double> turnsOfARun(Fixture &f, const QString &experiments, const QString &points)
+{
+    QList<double> turns;
+    f.fakes.slices.onTurn = [&](int) { turns << f.fakes.clock.steadyNow(); };
+    f.start(experiments, points);
+    turns << f.fakes.clock.steadyNow();
+    f.fakes.slices.onTurn = nullptr;
+    return turns;
+}
+
+// The longest time between two turns, with the turn it ended at.
+QString longestGap(const QList<double> &turns, double *seconds)
+{
+    int at = 1;
+    for (int i = 2; i < turns.size(); ++i)
+        if (turns[i] - turns[i - 1] > turns[at] - turns[at - 1])
+            at = i;
+    *seconds = turns[at] - turns[at - 1];
+    return QStringLiteral("turn %1: %2 s").arg(at).arg(*seconds);
+}
+
+} // namespace
+
 void TestExperimentRun::noGapBetweenTurnsIsLongerThanASlice_data()
 {
     QTest::addColumn<double>("perPoint");
     QTest::addColumn<int>("points");
-    QTest::newRow("quick points") << 5e-9 << 10000;
-    QTest::newRow("a tenth of a slice each") << PointPacing::sliceSeconds / 10 << 100;
-    QTest::newRow("a third of a slice each") << PointPacing::sliceSeconds / 3 << 100;
-    QTest::newRow("a slice each") << PointPacing::sliceSeconds << 20;
+    QTest::addColumn<double>("start");
+    // The time of day set by this many seconds after 5000 points.
+    QTest::addColumn<double>("step");
+    const double noon = 43200.0;
+    QTest::newRow("quick points") << 5e-9 << 10000 << noon << 0.0;
+    QTest::newRow("a tenth of a slice each")
+        << PointPacing::sliceSeconds / 10 << 100 << noon << 0.0;
+    QTest::newRow("a third of a slice each") << PointPacing::sliceSeconds / 3 << 100 << noon << 0.0;
+    QTest::newRow("a slice each") << PointPacing::sliceSeconds << 20 << noon << 0.0;
+    // The time of day is the seed's alone: when it jumps, either way, the
+    // slices still end on time.
+    QTest::newRow("midnight passing") << 5e-9 << 10000 << 86400.0 - 30e-6 << 0.0;
+    QTest::newRow("the clock set back an hour") << 5e-9 << 10000 << noon << -3600.0;
+    QTest::newRow("daylight saving ending at three")
+        << 5e-9 << 10000 << 3 * 3600.0 - 20e-6 << -3600.0;
+    QTest::newRow("the clock set back ten seconds") << 5e-9 << 10000 << noon << -10.0;
+    QTest::newRow("the clock set forward two hours") << 5e-9 << 10000 << noon << 7200.0;
+    QTest::newRow("the clock set back a day") << 5e-9 << 10000 << noon << -86400.0;
 }
 
 void TestExperimentRun::noGapBetweenTurnsIsLongerThanASlice()
 {
     QFETCH(double, perPoint);
     QFETCH(int, points);
+    QFETCH(double, start);
+    QFETCH(double, step);
 
     Fixture f;
     f.fakes.clock.perPoint = perPoint;
-    QList<double> turns;
-    f.fakes.slices.onTurn = [&](int) { turns << f.fakes.clock.now(); };
-    // Experiments of 1000 points, for the quick row to span many slices.
-    f.start("10", QString::number(points));
+    f.fakes.clock.start = start;
+    if (step != 0)
+        f.fakes.clock.steps.push_back({5000, step});
+    // Experiments of 10000 points, for the quick rows to span many slices.
+    const QList<double> turns = turnsOfARun(f, "10", QString::number(points));
     QVERIFY(f.fakes.cues.played.contains("logoff.wav"));
-    turns << f.fakes.clock.now();
+    QCOMPARE(f.run.pointsScattered(), std::int64_t(10) * points);
     QVERIFY(turns.size() > 2);
-    for (int i = 1; i < turns.size(); ++i)
-        QVERIFY2(turns[i] - turns[i - 1] <= PointPacing::sliceSeconds + 1e-9,
-                 qPrintable(QStringLiteral("turn %1: %2 s").arg(i).arg(turns[i] - turns[i - 1])));
+    double gap = 0;
+    const QString where = longestGap(turns, &gap);
+    QVERIFY2(gap <= PointPacing::sliceSeconds + 1e-9, qPrintable(where));
+}
+
+void TestExperimentRun::aRunMeasuresThePaceAfresh()
+{
+    Fixture f;
+    f.fakes.clock.perPoint = 5e-9;
+    f.start("1", "10000");
+    // The machine is now four thousand times slower, a point 20 us: the
+    // pace of the run before must not size the new run's first batch.
+    f.fakes.clock.perPoint = 20e-6;
+    const QList<double> turns = turnsOfARun(f, "1", "100");
+    QCOMPARE(f.run.pointsScattered(), std::int64_t(10100));
+    double gap = 0;
+    const QString where = longestGap(turns, &gap);
+    QVERIFY2(gap <= PointPacing::sliceSeconds + 20e-6, qPrintable(where));
+}
+
+void TestExperimentRun::anExperimentsStartIsNotTakenForThePointsPace()
+{
+    Fixture f;
+    f.fakes.clock.perPoint = 5e-9;
+    // Each experiment's start, its picture cleared and the figure put
+    // down, takes 0.2 ms, as much as 40000 points.
+    f.fakes.clock.otherWork = [&] {
+        return 0.2e-3 * f.label(RunLabel::ExperimentNumber).toDouble();
+    };
+    f.start("100", "100");
+    QCOMPARE(f.run.pointsScattered(), std::int64_t(10000));
+    // A pace that took the start for the points' time would read the clock
+    // before nearly every point after each start.
+    QVERIFY2(f.fakes.clock.readings * 10 < 10000,
+             qPrintable(QString::number(f.fakes.clock.readings)));
 }
 
 void TestExperimentRun::stopTakesEffectBeforeTheNextPoint_data()

@@ -110,18 +110,16 @@ double PointClock::passed(const std::vector<Event> &events, std::int64_t counted
     return seconds;
 }
 
-double PointClock::steadyNow()
+double PointClock::steadyAt(std::int64_t points) const
 {
-    const std::int64_t points = counted();
-    return perPoint * double(points) + passed(pauses, points);
+    return perPoint * double(points) + passed(pauses, points) + (otherWork ? otherWork() : 0.0);
 }
 
-double PointClock::now()
+double PointClock::timeOfDayAt(std::int64_t points) const
 {
-    const std::int64_t points = counted();
     constexpr double day = 24 * 60 * 60;
     // Seconds since midnight, which start again from 0 at midnight.
-    const double seconds = std::fmod(start + steadyNow() + passed(steps, points), day);
+    const double seconds = std::fmod(start + steadyAt(points) + passed(steps, points), day);
     return seconds < 0 ? seconds + day : seconds;
 }
 

@@ -114,8 +114,8 @@ private:
 
 // Time that passes with the points worked out and with nothing else:
 // steady seconds = perPoint x the points that `points` counts, plus the
-// pauses passed; seconds since midnight = start + the same, plus the steps
-// passed, wrapping at midnight. By default a point takes a whole slice, so
+// pauses passed and the other work; seconds since midnight = start + the
+// same, plus the steps passed, wrapping at midnight. By default a point takes a whole slice, so
 // every slice is one point. A count that starts again from 0 (a new main
 // window's run) goes on from where the previous one left the clock.
 class PointClock final : public Clock {
@@ -127,8 +127,12 @@ public:
     }
     double steadySeconds() override { return steadyNow(); }
     // The times, without counting as a reading.
-    double now();
-    double steadyNow();
+    double now() { return timeOfDayAt(counted()); }
+    double steadyNow() { return steadyAt(counted()); }
+    // The times once `points` points have been worked out, with the other
+    // work as it is now.
+    double timeOfDayAt(std::int64_t points) const;
+    double steadyAt(std::int64_t points) const;
 
     // Something that happens once `atPoint` points have been worked out.
     struct Event {
@@ -146,6 +150,8 @@ public:
     // Both clocks move on with no point worked out: another process took
     // the processor.
     std::vector<Event> pauses;
+    // Seconds of work other than points done so far, on both clocks.
+    std::function<double()> otherWork;
     int readings = 0;
 
 private:
