@@ -5,8 +5,10 @@
 #include "services/programlifetime.h"
 #include "services/sliceloop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -74,6 +76,8 @@ private slots:
     void whatASliceLeavesPendingIsHandledBeforeTheNextSlices();
     void noSliceRunsWhileAHandlersModalBoxIsOpen_data();
     void noSliceRunsWhileAHandlersModalBoxIsOpen();
+    void theLoopSleepsBetweenItsLooksWhileAHandlersModalBoxIsOpen();
+    void slicesRunOnEveryPassOfTheEventLoopAgainOnceAHandlersModalBoxHasClosed();
     void stopAndStartTouchOnlyTheWorkTheyName_data();
     void stopAndStartTouchOnlyTheWorkTheyName();
     void noSliceRunsOnceTheProgramHasEnded_data();
@@ -211,6 +215,95 @@ void TestSliceLoop::noSliceRunsWhileAHandlersModalBoxIsOpen()
     QVERIFY(ranWhenOpened >= 3);
     QCOMPARE(ranWhenClosed, ranWhenOpened);
     QVERIFY(resumed);
+}
+
+namespace {
+
+// Opens a modal box from a handler, as Exit's question is opened while the
+// work goes on. Once the box has had `settleMs` to show itself, `settled`
+// is called and the box closes `openMs` later, calling `closing` first.
+// False if the box was not opened and closed in time.
+bool openABoxFromAHandler(int settleMs, int openMs, const std::function<void()> &settled = {},
+                          const std::function<void()> &closing = {})
+{
+    QObject context; // a handler that never ran must not outlive its captures
+    bool closed = false;
+    QTimer::singleShot(0, &context, [&] {
+        QDialog box;
+        box.setModal(true);
+        QTimer::singleShot(settleMs, &box, [&] {
+            if (settled)
+                settled();
+            QTimer::singleShot(openMs, &box, [&] {
+                if (closing)
+                    closing();
+                box.accept();
+            });
+        });
+        box.exec();
+        closed = true;
+    });
+    return QTest::qWaitFor([&] { return closed; });
+}
+
+} // namespace
+
+void TestSliceLoop::theLoopSleepsBetweenItsLooksWhileAHandlersModalBoxIsOpen()
+{
+    QtProgramLifetime lifetime;
+    QtSliceLoop slices(lifetime);
+    CountedWork work;
+    slices.start(work);
+    QTRY_VERIFY(work.ran > 0);
+
+    // The box's loop goes round once for each thing it handles, and never
+    // sleeps while it is handed a due timer on every round. What showing
+    // the box takes is left out of the count.
+    int rounds = 0;
+    bool counting = false;
+    QElapsedTimer counted;
+    qint64 countedMs = -1;
+    QObject context;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &context, [&] { rounds += counting ? 1 : 0; });
+    QVERIFY(openABoxFromAHandler(
+        10, 50,
+        [&] {
+            counting = true;
+            counted.start();
+        },
+        [&] {
+            counting = false;
+            countedMs = counted.elapsed();
+        }));
+    // Looking every few milliseconds makes a round every few milliseconds;
+    // a busy or slow machine only makes them rarer. A spinning loop makes
+    // hundreds a millisecond.
+    QVERIFY2(rounds < countedMs,
+             qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds).arg(countedMs)));
+}
+
+void TestSliceLoop::slicesRunOnEveryPassOfTheEventLoopAgainOnceAHandlersModalBoxHasClosed()
+{
+    QtProgramLifetime lifetime;
+    QtSliceLoop slices(lifetime);
+    CountedWork work;
+    slices.start(work);
+    QTRY_VERIFY(work.ran > 0);
+    QVERIFY(openABoxFromAHandler(10, 20));
+    const int ranWhenClosed = work.ran;
+    QTRY_VERIFY(work.ran > ranWhenClosed); // the first look after the box
+
+    // A zero timer is due on every pass; one of a few milliseconds on
+    // hardly any of these, which take about a millisecond together.
+    // A slow machine can only give the slower timer more of them.
+    constexpr int passes = 1000;
+    const int ranBefore = work.ran;
+    for (int i = 0; i < passes; ++i)
+        QCoreApplication::processEvents();
+    const int ran = work.ran - ranBefore;
+    QVERIFY2(ran >= passes / 2,
+             qPrintable(QStringLiteral("%1 slices in %2 passes").arg(ran).arg(passes)));
 }
 
 namespace {
