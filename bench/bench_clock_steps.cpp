@@ -52,6 +52,7 @@ constexpr int pointsPerExperiment = 10000;
 constexpr auto gapsFrom = 200ms;  // before the step
 constexpr auto gapsUntil = 1s;    // after the step
 constexpr auto stopAfter = 150ms; // after the step
+constexpr auto startBefore = 300ms;
 // The time of day is shown this long before and after the step, so that
 // the two readings would differ by twice this without one.
 constexpr auto readAround = 50ms;
@@ -229,6 +230,10 @@ int main(int argc, char *argv[])
                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     auto release = std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, centre, centre,
                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+
+    // The run starts a little before the step, whatever the warm-up took,
+    // so that even a run as quick as the largest one here spans it.
+    std::this_thread::sleep_until(step - startBefore);
 
     PaintTimes paints;
     h.form.picture1()->installEventFilter(&paints);

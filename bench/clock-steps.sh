@@ -6,12 +6,12 @@
 #
 # Each case runs the bench under libfaketime (Debian package faketime) with
 # a fake clock a little before the step: an offset "+SECONDS" in a file of
-# its own, read afresh at every clock read, and the steady clock left true.
-# The time of day passes midnight or the end of summer time by itself; the
-# bench sets the clock back or forward by rewriting the offset. Each case
-# runs with Stop clicked 0.15 s after the step, and without Stop on a run
-# that spans the step. A case that has not ended after TIMEOUT seconds is
-# killed and its row says so. Builds nothing.
+# its own, read afresh at every clock read where the bench rewrites it, and
+# the steady clock left true. The time of day passes midnight or the end
+# of summer time by itself; the bench sets the clock back or forward by
+# rewriting the offset. Each case runs with Stop clicked 0.15 s after the
+# step, and without Stop on a run that spans the step. A case that has not
+# ended after TIMEOUT seconds is killed and its row says so. Builds nothing.
 set -euo pipefail
 
 bench=${1:-build-tests/bench/bench_clock_steps}
@@ -49,9 +49,15 @@ run_case() {
         local file=$work/faketime
         awk -v step="$step_at" -v lead="$lead" -v now="$(date +%s.%N)" \
             'BEGIN { printf "%+.6f\n", step - lead - now }' >"$file"
+        # The file is read afresh at every clock read only where the bench
+        # rewrites it: such a read costs some 7 us, and just after midnight
+        # the run reads the clock before nearly every point, so a run across
+        # midnight would take minutes instead of a second.
+        local no_cache=0
+        [[ -n $shift_by ]] && no_cache=1
         local row status=0
         row=$(timeout --kill-after=5 "$timeout_seconds" env TZ="$zone" \
-            LD_PRELOAD="$libfaketime" FAKETIME_TIMESTAMP_FILE="$file" FAKETIME_NO_CACHE=1 \
+            LD_PRELOAD="$libfaketime" FAKETIME_TIMESTAMP_FILE="$file" FAKETIME_NO_CACHE=$no_cache \
             FAKETIME_DONT_FAKE_MONOTONIC=1 "$bench" "${args[@]}") || status=$?
         if ((status == 124 || status == 137)); then
             local run="10000 x 10000, Stop 0.15 s after the step"
