@@ -158,16 +158,19 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     stamp.geometry_ = like.geometry_;
     stamp.logicalSize_ = like.logicalSize_;
     stamp.units_ = like.units_;
+    stamp.background_ = like.background_;
     stamp.id_ = ++lastId;
     stamp.endPosition_ = scratch.position_;
     const int count = stamp.size_.width() * stamp.size_.height();
     stamp.drawn_.assign(std::size_t(count) / 64 + 1, 0);
+    stamp.backdrop_.assign(std::size_t(count), like.background_);
     const QRgb *bits = reinterpret_cast<const QRgb *>(scratch.image_.constBits());
     for (int index = 0; index < count; ++index) {
         if (bits[index] != blank) {
             stamp.indices_.push_back(index);
             stamp.colours_.push_back(bits[index]);
             stamp.drawn_[std::size_t(index) / 64] |= std::uint64_t(1) << (index % 64);
+            stamp.backdrop_[std::size_t(index)] = bits[index];
         }
     }
     stamp.rankBefore_.assign(stamp.drawn_.size(), 0);
@@ -188,10 +191,10 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     return stamp;
 }
 
-bool PixelStamp::fitsGeometryOf(const Canvas &canvas) const
+bool PixelStamp::fitsByComparing(const Canvas &canvas) const
 {
     return size_ == canvas.pixelSize_ && logicalSize_ == canvas.logicalSize_ &&
-           units_ == canvas.units_;
+           units_ == canvas.units_ && background_ == canvas.background_;
 }
 
 void Canvas::clear()
@@ -329,7 +332,8 @@ DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
       width_(canvas.pixelSize_.width()), logicalWidth_(canvas.logicalSize_.width()),
       logicalHeight_(canvas.logicalSize_.height()), columnOfUnit_(canvas.columnOfUnit_.data()),
       rowOfUnit_(canvas.rowOfUnit_.data()), columnStart_(canvas.columnStart_.data()),
-      rowStart_(canvas.rowStart_.data())
+      rowStart_(canvas.rowStart_.data()),
+      none_(logicalWidth_ * logicalHeight_), last_{none_, 0, 1, 1}
 {
     canvas.stamp(figure);
 }
@@ -341,7 +345,7 @@ DotPen::~DotPen()
     // As if the canvas had drawn the dots itself: the next stamp mends
     // under the last one.
     canvas_.touchCount_ = 0;
-    if (last_.logical >= 0) {
+    if (last_.logical != none_) {
         canvas_.touches_[0] = last_;
         canvas_.touchCount_ = 1;
     }

@@ -43,14 +43,17 @@ public:
     PixelStamp() = default;
     // Runs `draw` on a blank canvas of the same geometry as `like`.
     static PixelStamp record(const Canvas &like, const std::function<void(Canvas &)> &draw);
+    // Whether it can go on the canvas with the very pixels its operations
+    // would give there: the same geometry and the same background.
     bool fits(const Canvas &canvas) const;
 
 private:
-    bool fitsGeometryOf(const Canvas &canvas) const;
+    bool fitsByComparing(const Canvas &canvas) const;
 
     QSize size_;
     QSize logicalSize_;
     QSizeF units_;
+    QRgb background_ = 0;
     std::uint64_t id_ = 0;
     // The canvas recorded on, whose geometry it fits without comparing.
     std::uint64_t geometry_ = 0;
@@ -66,6 +69,10 @@ private:
     // A bit by logical pixel index, set where any pixel of its block was
     // drawn: one test answers for a whole block off the figure.
     std::vector<std::uint64_t> drawnAt_;
+    // Every pixel of the canvas as clear() and then this stamp leave it,
+    // indexed as the image: a dot's pixel is mended, and an area put back,
+    // by copying from here, without looking a colour up.
+    std::vector<QRgb> backdrop_;
     QPointF endPosition_;
     friend class Canvas;
     friend class DotPen;
@@ -284,10 +291,11 @@ private:
 };
 
 // Inline, since the figure is checked against the picture before every
-// point; the geometry's name answers at once for the canvas recorded on.
+// point; the geometry's name answers at once for the canvas recorded on
+// (or a copy of it, which has its background too).
 inline bool PixelStamp::fits(const Canvas &canvas) const
 {
-    return id_ != 0 && (geometry_ == canvas.geometry_ || fitsGeometryOf(canvas));
+    return id_ != 0 && (geometry_ == canvas.geometry_ || fitsByComparing(canvas));
 }
 
 // A run's points, many in a row: for each, the figure mended where the
@@ -309,7 +317,8 @@ public:
     // dot(x, y, paletteColour), once for each, with the centre at whole
     // units, 0 <= x, y <= the canvas's units. What a dot needs is held in
     // locals meanwhile, so that no pixel store makes the compiler load it
-    // again: a dot costs a bit test, two table look-ups and a store.
+    // again: a dot costs a bit test, two table look-ups and its block's
+    // stores.
     template <class Scatter>
     void draw(Scatter &&scatter)
     {
@@ -317,32 +326,30 @@ public:
             scatter([this](int x, int y, int paletteColour) { slowDot(x, y, paletteColour); });
             return;
         }
+        if (singlePixelBlocks_) {
+            drawPixels(scatter);
+            return;
+        }
         QRgb *const bits = bits_;
         const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
         const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
         const int *const columnStart = columnStart_, *const rowStart = rowStart_;
         const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
-        const bool single = singlePixelBlocks_;
+        const int none = none_;
         Canvas::Touch last = last_;
         int lastX = lastX_, lastY = lastY_;
         scatter([&](int x, int y, int paletteColour) {
-            if (last.logical >= 0 && (drawnAt[last.logical >> 6] >> (last.logical & 63) & 1))
+            if (drawnAt[last.logical >> 6] >> (last.logical & 63) & 1)
                 mend(last);
             lastX = x;
             lastY = y;
             const int px = columns[x], py = rows[y];
             if (unsigned(px) >= unsigned(logicalWidth) || unsigned(py) >= unsigned(logicalHeight)) {
-                last.logical = -1;
+                last.logical = none;
                 return;
             }
             const QRgb rgb = paletteRgb(paletteColour);
             last.logical = py * logicalWidth + px;
-            if (single) {
-                // One device pixel a logical one: the same index.
-                last.first = last.logical;
-                bits[last.logical] = rgb;
-                return;
-            }
             const int left = columnStart[px], top = rowStart[py];
             last.across = columnStart[px + 1] - left;
             last.down = rowStart[py + 1] - top;
@@ -363,6 +370,39 @@ public:
     }
 
 private:
+    // draw() where a logical pixel is one device pixel: the same index in
+    // the image, the figure's bits and its backdrop, so a dot is one store
+    // and mending under it one copy from the backdrop, with no call that
+    // would make the compiler reload what the loop keeps in registers.
+    template <class Scatter>
+    void drawPixels(Scatter &scatter)
+    {
+        QRgb *const bits = bits_;
+        const QRgb *const backdrop = figure_.backdrop_.data();
+        const std::uint64_t *const drawn = figure_.drawnAt_.data();
+        const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
+        const int width = logicalWidth_, height = logicalHeight_;
+        const int none = none_;
+        int last = last_.logical;
+        int lastX = lastX_, lastY = lastY_;
+        scatter([&](int x, int y, int paletteColour) {
+            if (drawn[last >> 6] >> (last & 63) & 1)
+                bits[last] = backdrop[last];
+            lastX = x;
+            lastY = y;
+            const int px = columns[x], py = rows[y];
+            if (unsigned(px) >= unsigned(width) || unsigned(py) >= unsigned(height)) {
+                last = none;
+                return;
+            }
+            last = py * width + px;
+            bits[last] = paletteRgb(paletteColour);
+        });
+        last_ = {last, last, 1, 1};
+        lastX_ = lastX;
+        lastY_ = lastY;
+    }
+
     // Mends the figure under `block`, a dot's.
     void mend(Canvas::Touch block);
     void slowDot(int x, int y, int paletteColour);
@@ -377,9 +417,12 @@ private:
     const int width_, logicalWidth_, logicalHeight_;
     const std::int16_t *const columnOfUnit_, *const rowOfUnit_;
     const int *const columnStart_, *const rowStart_;
+    // A logical pixel index past the last, whose bit in the figure's
+    // bits is never set: no dot to mend under, without a test for it.
+    const int none_;
     // The last dot's block, as the canvas lists what it touched; logical
-    // -1 for none.
-    Canvas::Touch last_{-1, 0, 1, 1};
+    // none_ for none.
+    Canvas::Touch last_;
     int lastX_ = 0, lastY_ = 0;
 };
 

@@ -516,19 +516,23 @@ void TestCanvas::penDrawsWhatStampAndCircleWould_data()
             QTest::addRow("%g, radius %g", ratio, double(radius)) << ratio << radius;
 }
 
-// Dots through pens of a few lengths, many of them on the figure, against
-// the figure stamped and a circle drawn for every dot; also after a pen
-// has gone, when the canvas stamps again.
+// Dots through pens of a few lengths, handed over one by one and in
+// batches, many of them on the figure, against the figure stamped and a
+// circle drawn for every dot; also after a pen has gone, when the canvas
+// stamps again. The figure has a line in the background's own colour,
+// which is drawn all the same and so mended under a dot.
 void TestCanvas::penDrawsWhatStampAndCircleWould()
 {
     QFETCH(double, ratio);
     QFETCH(float, radius);
+    constexpr int white = 15;
     Canvas penned = mainPictureAt(ratio), single = mainPictureAt(ratio);
     const auto draw = [](Canvas &c) {
         for (int i = 0; i < 629; ++i)
             c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
                        float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
         c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+        c.line(500, 2500, 2500, 2500, white);
     };
     const PixelStamp figure = PixelStamp::record(penned, draw);
     const PixelStamp sameFigure = PixelStamp::record(single, draw);
@@ -538,22 +542,38 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
         return int((state >> 8) % unsigned(range));
     };
     int dots = 0;
-    for (const int length : {1, 2, 50, 1, 300, 7}) {
+    // The next dot, drawn the unhurried way on `single` as it is handed
+    // to the pen.
+    const auto dotAlsoOnSingle = [&](auto &&dot) {
+        int x = next(3001), y = next(3001);
+        if (dots % 3 == 0) { // on the ring or one of the lines
+            x = int(1500 + 1000 * std::cos(dots / 10.0));
+            y = dots % 2 ? (dots % 4 == 1 ? 500 : 2500) : int(1500 + 1000 * std::sin(dots / 10.0));
+        } else if (dots % 11 == 0) { // the far edges
+            x = 3000 * next(2);
+            y = 3000 * next(2);
+        }
+        const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
+        ++dots;
+        dot(x, y, colour);
+        single.stamp(sameFigure);
+        single.circle(QPoint(x, y), radius, colour);
+    };
+    for (const int length : {1, 2, 50, 1, 300, 7, 1000}) {
         {
             DotPen pen(penned, figure, radius);
-            for (int i = 0; i < length; ++i, ++dots) {
-                int x = next(3001), y = next(3001);
-                if (dots % 3 == 0) { // on the ring or the line
-                    x = int(1500 + 1000 * std::cos(dots / 10.0));
-                    y = dots % 2 ? 500 : int(1500 + 1000 * std::sin(dots / 10.0));
-                } else if (dots % 11 == 0) { // the far edges
-                    x = 3000 * next(2);
-                    y = 3000 * next(2);
+            for (int i = 0; i < length;) {
+                if (i % 3 == 0) {
+                    dotAlsoOnSingle([&](int x, int y, int colour) { pen.dot(x, y, colour); });
+                    ++i;
+                    continue;
                 }
-                const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
-                pen.dot(x, y, colour);
-                single.stamp(sameFigure);
-                single.circle(QPoint(x, y), radius, colour);
+                const int batch = std::min(length - i, 1 + i % 17);
+                pen.draw([&](auto &&dot) {
+                    for (int j = 0; j < batch; ++j)
+                        dotAlsoOnSingle(dot);
+                });
+                i += batch;
             }
         }
         QVERIFY2(penned.image() == single.image(), qPrintable(QString::number(dots)));
