@@ -205,6 +205,29 @@ void Canvas::clear()
     touched();
 }
 
+void Canvas::putBack(const PixelStamp &figure, float left, float top, float right, float bottom)
+{
+    const int firstColumn = std::max(0, columnOf(left));
+    const int lastColumn = std::min(logicalSize_.width() - 1, columnOf(right));
+    const int firstRow = std::max(0, rowOf(top));
+    const int lastRow = std::min(logicalSize_.height() - 1, rowOf(bottom));
+    if (firstColumn <= lastColumn && firstRow <= lastRow) {
+        // RGB32 lines are exactly width pixels long, as the backdrop's.
+        const int width = pixelSize_.width();
+        const int x = columnStart_[std::size_t(firstColumn)];
+        const std::size_t across = std::size_t(columnStart_[std::size_t(lastColumn) + 1] - x);
+        QRgb *const bits = writableBits();
+        for (int y = rowStart_[std::size_t(firstRow)]; y < rowStart_[std::size_t(lastRow) + 1];
+             ++y) {
+            const int index = y * width + x;
+            std::copy_n(figure.backdrop_.data() + index, across, bits + index);
+        }
+    }
+    // What was drawn outside since the last stamp: mended, or the stamp
+    // put down whole where that is not known.
+    stamp(figure);
+}
+
 void Canvas::setFontSize(qreal points)
 {
     font_.setPointSizeF(points);

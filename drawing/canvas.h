@@ -181,6 +181,15 @@ public:
         stamped(stamp);
     }
 
+    // The area from (left, top) to (right, bottom) in units, the logical
+    // pixels of its edges included, as clear() and then stamp(figure) leave
+    // it, and the figure over the rest as stamp() puts it. Where nothing
+    // was drawn outside the area since the canvas last showed clear() and
+    // the figure, the whole canvas shows them again, for a copy of the
+    // area's rows from the figure's backdrop (as after a run's dots, which
+    // all fall in the figure's square). The figure must fit the canvas.
+    void putBack(const PixelStamp &figure, float left, float top, float right, float bottom);
+
     // The logical pixel a position lands in.
     int pixelX(double ux) const;
     int pixelY(double uy) const;

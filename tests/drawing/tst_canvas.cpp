@@ -112,6 +112,8 @@ private slots:
     void mendedStampEqualsAStampPutDownWhole();
     void penDrawsWhatStampAndCircleWould_data();
     void penDrawsWhatStampAndCircleWould();
+    void putBackShowsTheClearedFigureAgain_data();
+    void putBackShowsTheClearedFigureAgain();
     void drawingLeavesACopyOfTheImageAlone_data();
     void drawingLeavesACopyOfTheImageAlone();
 };
@@ -586,6 +588,92 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
     }
 }
 
+void TestCanvas::putBackShowsTheClearedFigureAgain_data()
+{
+    addRatios();
+}
+
+// Rounds of drawing in a square, through a pen and the canvas's own
+// operations, right up to its edges and corners, then the square put
+// back: the canvas is what clear() and the figure leave. Drawing outside
+// the square stays where the figure is not and is drawn over where it is,
+// as a stamp would, also after text, when what changed is not known.
+void TestCanvas::putBackShowsTheClearedFigureAgain()
+{
+    QFETCH(double, ratio);
+    constexpr float low = 500, high = 2500;
+    const auto draw = [](Canvas &c) {
+        for (int i = 0; i < 629; ++i)
+            c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
+                       float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
+        c.line(low, low, high, low, PaletteColour::LightBlue);
+        c.lineTo(high, high, PaletteColour::LightBlue);
+        c.lineTo(low, high, PaletteColour::LightBlue);
+        c.lineTo(low, low, PaletteColour::LightBlue);
+        // Outside the square, where text will cover it.
+        c.line(0, 100, 2999, 100, PaletteColour::LightRed);
+    };
+    Canvas canvas = mainPictureAt(ratio), reference = mainPictureAt(ratio);
+    const PixelStamp figure = PixelStamp::record(canvas, draw);
+    const PixelStamp sameFigure = PixelStamp::record(reference, draw);
+    unsigned state = 3;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(range));
+    };
+    const auto inSquare = [&] {
+        const int kind = next(4);
+        return kind == 0 ? int(low) : kind == 1 ? int(high) : int(low) + next(2001);
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (Canvas *c : {&canvas, &reference}) {
+            c->clear();
+            c->stamp(c == &canvas ? figure : sameFigure);
+        }
+        {
+            DotPen pen(canvas, figure, 3);
+            pen.draw([&](auto &&dot) {
+                for (int i = 0; i < 5000; ++i)
+                    dot(inSquare(), inSquare(),
+                        i % 2 ? PaletteColour::LightRed : PaletteColour::Green);
+            });
+        }
+        // More than the canvas keeps a list of, so that it puts the figure
+        // down whole after the square; else it mends what it listed.
+        if (round % 2 == 0) {
+            canvas.line(low, low, high, high, PaletteColour::Black);
+            canvas.circle(1500, 1500, 900, PaletteColour::Green);
+            for (const float x : {low, high})
+                for (const float y : {low, high})
+                    canvas.setPoint(x, y, PaletteColour::Black);
+        }
+        // Outside: off the figure, on it, and text over it.
+        if (round % 2 == 1)
+            for (Canvas *c : {&canvas, &reference}) {
+                c->setPoint(100, 2900, PaletteColour::Black);
+                c->setPoint(low - 10, 1500, PaletteColour::Black);
+                c->setPoint(1500, 100, PaletteColour::Green);
+            }
+        if (round == 3)
+            for (Canvas *c : {&canvas, &reference})
+                c->printLine(QStringLiteral("文字 Wg"));
+        reference.stamp(sameFigure);
+        canvas.putBack(figure, low, low, high, high);
+        QVERIFY2(canvas.image() == reference.image(), qPrintable(QString::number(round)));
+        QCOMPARE(canvas.position(), reference.position());
+        // A run's next experiment: the pen mends from here on.
+        {
+            DotPen pen(canvas, figure, 3);
+            pen.dot(1500, int(low), PaletteColour::Green);
+        }
+        canvas.stamp(figure);
+        reference.setPoint(1500, low, PaletteColour::Green);
+        reference.stamp(sameFigure);
+        QVERIFY(canvas.image() == reference.image());
+    }
+    QVERIFY(countPixels(canvas.image(), qRgb(0, 0, 0)) > 0);
+}
+
 void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
 {
     QTest::addColumn<int>("operation");
@@ -599,6 +687,7 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
     QTest::newRow("text") << 6;
     QTest::newRow("clear") << 7;
     QTest::newRow("pen") << 9;
+    QTest::newRow("put back") << 10;
 }
 
 // A copy taken of the image keeps what it showed when it was taken.
@@ -645,6 +734,9 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
         pen.dot(1500, 1500, PaletteColour::LightRed);
         break;
     }
+    case 10:
+        canvas.putBack(stamp, 0, 0, 100, 100);
+        break;
     default:
         canvas.clear();
     }
