@@ -5,7 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QtAlgorithms>
 
 #include <algorithm>
 #include <cmath>
@@ -133,16 +132,11 @@ void Canvas::mend(const PixelStamp &stamp, int touch)
     QRgb *const bits = writableBits();
     const int width = pixelSize_.width();
     const std::uint64_t *const drawn = stamp.drawn_.data();
+    const QRgb *const backdrop = stamp.backdrop_.data();
     for (int y = 0, index = block.first; y < block.down; ++y, index += width)
-        for (int x = index; x < index + block.across; ++x) {
-            const std::uint64_t word = drawn[x / 64];
-            const int bit = x % 64;
-            if (word >> bit & 1) {
-                const std::uint64_t before = word & ((std::uint64_t(1) << bit) - 1);
-                bits[x] = stamp.colours_[stamp.rankBefore_[std::size_t(x / 64)] +
-                                         qPopulationCount(before)];
-            }
-        }
+        for (int x = index; x < index + block.across; ++x)
+            if (drawn[x / 64] >> (x % 64) & 1)
+                bits[x] = backdrop[x];
 }
 
 PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canvas &)> &draw)
@@ -173,10 +167,6 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
             stamp.backdrop_[std::size_t(index)] = bits[index];
         }
     }
-    stamp.rankBefore_.assign(stamp.drawn_.size(), 0);
-    for (std::size_t word = 1; word < stamp.drawn_.size(); ++word)
-        stamp.rankBefore_[word] =
-            stamp.rankBefore_[word - 1] + qPopulationCount(stamp.drawn_[word - 1]);
     const int logicalWidth = like.logicalSize_.width();
     stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
     for (int ly = 0; ly < like.logicalSize_.height(); ++ly)

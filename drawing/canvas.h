@@ -60,12 +60,10 @@ private:
     // The drawn pixels in index order, for putting the stamp down whole.
     std::vector<int> indices_;
     std::vector<QRgb> colours_;
-    // A bit by pixel index, set where the drawing set that pixel, with the
-    // count of bits set before each word: the colour of a drawn pixel is
-    // colours_[rank], so mending looks a colour up only where the figure
-    // is, and what it reads first stays small enough for the cache.
+    // A bit by pixel index, set where the drawing set that pixel: mending
+    // reads the backdrop only where the figure is, and what it reads first
+    // stays small enough for the cache.
     std::vector<std::uint64_t> drawn_;
-    std::vector<std::uint32_t> rankBefore_;
     // A bit by logical pixel index, set where any pixel of its block was
     // drawn: one test answers for a whole block off the figure.
     std::vector<std::uint64_t> drawnAt_;
