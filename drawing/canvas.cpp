@@ -50,6 +50,18 @@ std::vector<std::int16_t> pixelOfUnit(double units, int pixels)
     return table;
 }
 
+// The side of every block where each logical pixel is the same square of
+// device pixels, none of them left over at the edges; 0 otherwise.
+int squareBlockSize(const std::vector<int> &columnStart, const std::vector<int> &rowStart)
+{
+    const int size = columnStart.size() > 1 ? columnStart[1] - columnStart[0] : 0;
+    for (const std::vector<int> *starts : {&columnStart, &rowStart})
+        for (std::size_t i = 0; i < starts->size(); ++i)
+            if ((*starts)[i] != int(i) * size)
+                return 0;
+    return size;
+}
+
 std::uint64_t newGeometry()
 {
     static std::uint64_t last = 0;
@@ -341,11 +353,11 @@ DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
     : canvas_(canvas), figure_(figure), radius_(radius),
       onePixel_(std::lround(radius * canvas.logicalSize_.width() / canvas.units_.width()) < 1 &&
                 !canvas.columnOfUnit_.empty() && !canvas.rowOfUnit_.empty()),
-      singlePixelBlocks_(canvas.singlePixelBlocks_), bits_(canvas.writableBits()),
-      width_(canvas.pixelSize_.width()), logicalWidth_(canvas.logicalSize_.width()),
-      logicalHeight_(canvas.logicalSize_.height()), columnOfUnit_(canvas.columnOfUnit_.data()),
-      rowOfUnit_(canvas.rowOfUnit_.data()), columnStart_(canvas.columnStart_.data()),
-      rowStart_(canvas.rowStart_.data()),
+      blockSize_(squareBlockSize(canvas.columnStart_, canvas.rowStart_)),
+      bits_(canvas.writableBits()), width_(canvas.pixelSize_.width()),
+      logicalWidth_(canvas.logicalSize_.width()), logicalHeight_(canvas.logicalSize_.height()),
+      columnOfUnit_(canvas.columnOfUnit_.data()), rowOfUnit_(canvas.rowOfUnit_.data()),
+      columnStart_(canvas.columnStart_.data()), rowStart_(canvas.rowStart_.data()),
       none_(logicalWidth_ * logicalHeight_), last_{none_, 0, 1, 1}
 {
     canvas.stamp(figure);

@@ -333,8 +333,12 @@ public:
             scatter([this](int x, int y, int paletteColour) { slowDot(x, y, paletteColour); });
             return;
         }
-        if (singlePixelBlocks_) {
-            drawPixels(scatter);
+        if (blockSize_ == 1) {
+            drawBlocks<1>(scatter);
+            return;
+        }
+        if (blockSize_ == 2) {
+            drawBlocks<2>(scatter);
             return;
         }
         QRgb *const bits = bits_;
@@ -377,35 +381,52 @@ public:
     }
 
 private:
-    // draw() where a logical pixel is one device pixel: the same index in
-    // the image, the figure's bits and its backdrop, so a dot is one store
-    // and mending under it one copy from the backdrop, with no call that
-    // would make the compiler reload what the loop keeps in registers.
-    template <class Scatter>
-    void drawPixels(Scatter &scatter)
+    // draw() where every logical pixel is a square block of Size x Size
+    // device pixels, the image exactly Size times the logical size: a
+    // block's place is a multiplication, its stores a fixed pattern, and
+    // mending under it copies from the backdrop inline, with no call that
+    // would make the compiler reload what the loop keeps in registers. At
+    // Size 1 a dot is one store.
+    template <int Size, class Scatter>
+    void drawBlocks(Scatter &scatter)
     {
         QRgb *const bits = bits_;
         const QRgb *const backdrop = figure_.backdrop_.data();
-        const std::uint64_t *const drawn = figure_.drawnAt_.data();
+        const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
+        const std::uint64_t *const drawn = figure_.drawn_.data();
         const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
-        const int width = logicalWidth_, height = logicalHeight_;
+        const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
         const int none = none_;
-        int last = last_.logical;
+        int last = last_.logical, lastFirst = last_.first;
+        // At Size 1 the device index is the logical one: one register
+        // fewer for a loop that is short of them.
+        const auto first = [](int logical, int device) { return Size == 1 ? logical : device; };
         int lastX = lastX_, lastY = lastY_;
         scatter([&](int x, int y, int paletteColour) {
-            if (drawn[last >> 6] >> (last & 63) & 1)
-                bits[last] = backdrop[last];
+            if (drawnAt[last >> 6] >> (last & 63) & 1)
+                for (int row = 0; row < Size; ++row)
+                    for (int column = 0; column < Size; ++column) {
+                        const int index = first(last, lastFirst) + row * width + column;
+                        // At Size 1 the logical bit is the pixel's own.
+                        if (Size == 1 || (drawn[index >> 6] >> (index & 63) & 1))
+                            bits[index] = backdrop[index];
+                    }
             lastX = x;
             lastY = y;
             const int px = columns[x], py = rows[y];
-            if (unsigned(px) >= unsigned(width) || unsigned(py) >= unsigned(height)) {
+            if (unsigned(px) >= unsigned(logicalWidth) || unsigned(py) >= unsigned(logicalHeight)) {
                 last = none;
                 return;
             }
-            last = py * width + px;
-            bits[last] = paletteRgb(paletteColour);
+            last = py * logicalWidth + px;
+            if (Size > 1)
+                lastFirst = (py * width + px) * Size;
+            const QRgb rgb = paletteRgb(paletteColour);
+            for (int row = 0; row < Size; ++row)
+                for (int column = 0; column < Size; ++column)
+                    bits[first(last, lastFirst) + row * width + column] = rgb;
         });
-        last_ = {last, last, 1, 1};
+        last_ = {last, first(last, lastFirst), Size, Size};
         lastX_ = lastX;
         lastY_ = lastY;
     }
@@ -419,7 +440,9 @@ private:
     const float radius_;
     // The dot is a single logical pixel and whole units have a table.
     const bool onePixel_;
-    const bool singlePixelBlocks_;
+    // Every logical pixel is a square block of this many device pixels
+    // across, which drawBlocks() has a loop for; 0 where blocks differ.
+    const int blockSize_;
     QRgb *const bits_;
     const int width_, logicalWidth_, logicalHeight_;
     const std::int16_t *const columnOfUnit_, *const rowOfUnit_;

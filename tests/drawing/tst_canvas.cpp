@@ -513,7 +513,7 @@ void TestCanvas::penDrawsWhatStampAndCircleWould_data()
 {
     QTest::addColumn<double>("ratio");
     QTest::addColumn<float>("radius");
-    for (const double ratio : {1.0, 1.5, 2.0})
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
         for (const float radius : {3.0f, 40.0f})
             QTest::addRow("%g, radius %g", ratio, double(radius)) << ratio << radius;
 }
@@ -522,7 +522,8 @@ void TestCanvas::penDrawsWhatStampAndCircleWould_data()
 // batches, many of them on the figure, against the figure stamped and a
 // circle drawn for every dot; also after a pen has gone, when the canvas
 // stamps again. The figure has a line in the background's own colour,
-// which is drawn all the same and so mended under a dot.
+// which is drawn all the same and so mended under a dot, and text, whose
+// antialiased edges fill a scaled block only in part.
 void TestCanvas::penDrawsWhatStampAndCircleWould()
 {
     QFETCH(double, ratio);
@@ -535,6 +536,9 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
                        float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
         c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
         c.line(500, 2500, 2500, 2500, white);
+        // Antialiased at device resolution: blocks drawn only in part.
+        c.setTextColour(PaletteColour::LightRed);
+        c.printLine(QStringLiteral("文字 Wg"));
     };
     const PixelStamp figure = PixelStamp::record(penned, draw);
     const PixelStamp sameFigure = PixelStamp::record(single, draw);
@@ -554,6 +558,9 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
         } else if (dots % 11 == 0) { // the far edges
             x = 3000 * next(2);
             y = 3000 * next(2);
+        } else if (dots % 5 == 0) { // on the text
+            x = next(400);
+            y = next(250);
         }
         const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
         ++dots;
