@@ -214,20 +214,23 @@ void Canvas::putBack(const PixelStamp &figure, float left, float top, float righ
     const int firstRow = std::max(0, rowOf(top));
     const int lastRow = std::min(logicalSize_.height() - 1, rowOf(bottom));
     if (firstColumn <= lastColumn && firstRow <= lastRow) {
-        // RGB32 lines are exactly width pixels long, as the backdrop's.
+        // RGB32 lines are exactly width pixels long.
         const int width = pixelSize_.width();
         const int x = columnStart_[std::size_t(firstColumn)];
         const std::size_t across = std::size_t(columnStart_[std::size_t(lastColumn) + 1] - x);
+        // Cleared as its first row, copied from while that row is in the
+        // cache: the picture's memory is written once and nothing else
+        // read from memory, half the traffic of copying from the backdrop.
         QRgb *const bits = writableBits();
-        for (int y = rowStart_[std::size_t(firstRow)]; y < rowStart_[std::size_t(lastRow) + 1];
-             ++y) {
-            const int index = y * width + x;
-            std::copy_n(figure.backdrop_.data() + index, across, bits + index);
-        }
+        const int y = rowStart_[std::size_t(firstRow)];
+        QRgb *const cleared = bits + y * width + x;
+        std::fill_n(cleared, across, background_);
+        for (QRgb *row = cleared + width; row < bits + rowStart_[std::size_t(lastRow) + 1] * width;
+             row += width)
+            std::copy_n(cleared, across, row);
     }
-    // What was drawn outside since the last stamp: mended, or the stamp
-    // put down whole where that is not known.
-    stamp(figure);
+    // The figure over the area and over whatever was drawn outside it.
+    putDown(figure);
 }
 
 void Canvas::setFontSize(qreal points)

@@ -68,8 +68,8 @@ private:
     // drawn: one test answers for a whole block off the figure.
     std::vector<std::uint64_t> drawnAt_;
     // Every pixel of the canvas as clear() and then this stamp leave it,
-    // indexed as the image: a dot's pixel is mended, and an area put back,
-    // by copying from here, without looking a colour up.
+    // indexed as the image: a drawn pixel is mended by copying from here,
+    // without looking its colour up.
     std::vector<QRgb> backdrop_;
     QPointF endPosition_;
     friend class Canvas;
@@ -183,9 +183,9 @@ public:
     // pixels of its edges included, as clear() and then stamp(figure) leave
     // it, and the figure over the rest as stamp() puts it. Where nothing
     // was drawn outside the area since the canvas last showed clear() and
-    // the figure, the whole canvas shows them again, for a copy of the
-    // area's rows from the figure's backdrop (as after a run's dots, which
-    // all fall in the figure's square). The figure must fit the canvas.
+    // the figure, the whole canvas shows them again, for clearing the
+    // area's rows alone (as after a run's dots, which all fall in the
+    // figure's square). The figure must fit the canvas.
     void putBack(const PixelStamp &figure, float left, float top, float right, float bottom);
 
     // The logical pixel a position lands in.
