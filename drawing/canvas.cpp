@@ -5,7 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QtAlgorithms>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +48,18 @@ std::vector<std::int16_t> pixelOfUnit(double units, int pixels)
             table[u] = std::int16_t(unitToPixel(double(u), units, pixels));
     }
     return table;
+}
+
+// The side of every block where each logical pixel is the same square of
+// device pixels, none of them left over at the edges; 0 otherwise.
+int squareBlockSize(const std::vector<int> &columnStart, const std::vector<int> &rowStart)
+{
+    const int size = columnStart.size() > 1 ? columnStart[1] - columnStart[0] : 0;
+    for (const std::vector<int> *starts : {&columnStart, &rowStart})
+        for (std::size_t i = 0; i < starts->size(); ++i)
+            if ((*starts)[i] != int(i) * size)
+                return 0;
+    return size;
 }
 
 std::uint64_t newGeometry()
@@ -133,16 +144,11 @@ void Canvas::mend(const PixelStamp &stamp, int touch)
     QRgb *const bits = writableBits();
     const int width = pixelSize_.width();
     const std::uint64_t *const drawn = stamp.drawn_.data();
+    const QRgb *const backdrop = stamp.backdrop_.data();
     for (int y = 0, index = block.first; y < block.down; ++y, index += width)
-        for (int x = index; x < index + block.across; ++x) {
-            const std::uint64_t word = drawn[x / 64];
-            const int bit = x % 64;
-            if (word >> bit & 1) {
-                const std::uint64_t before = word & ((std::uint64_t(1) << bit) - 1);
-                bits[x] = stamp.colours_[stamp.rankBefore_[std::size_t(x / 64)] +
-                                         qPopulationCount(before)];
-            }
-        }
+        for (int x = index; x < index + block.across; ++x)
+            if (drawn[x / 64] >> (x % 64) & 1)
+                bits[x] = backdrop[x];
 }
 
 PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canvas &)> &draw)
@@ -158,22 +164,21 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     stamp.geometry_ = like.geometry_;
     stamp.logicalSize_ = like.logicalSize_;
     stamp.units_ = like.units_;
+    stamp.background_ = like.background_;
     stamp.id_ = ++lastId;
     stamp.endPosition_ = scratch.position_;
     const int count = stamp.size_.width() * stamp.size_.height();
     stamp.drawn_.assign(std::size_t(count) / 64 + 1, 0);
+    stamp.backdrop_.assign(std::size_t(count), like.background_);
     const QRgb *bits = reinterpret_cast<const QRgb *>(scratch.image_.constBits());
     for (int index = 0; index < count; ++index) {
         if (bits[index] != blank) {
             stamp.indices_.push_back(index);
             stamp.colours_.push_back(bits[index]);
             stamp.drawn_[std::size_t(index) / 64] |= std::uint64_t(1) << (index % 64);
+            stamp.backdrop_[std::size_t(index)] = bits[index];
         }
     }
-    stamp.rankBefore_.assign(stamp.drawn_.size(), 0);
-    for (std::size_t word = 1; word < stamp.drawn_.size(); ++word)
-        stamp.rankBefore_[word] =
-            stamp.rankBefore_[word - 1] + qPopulationCount(stamp.drawn_[word - 1]);
     const int logicalWidth = like.logicalSize_.width();
     stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
     for (int ly = 0; ly < like.logicalSize_.height(); ++ly)
@@ -188,10 +193,10 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     return stamp;
 }
 
-bool PixelStamp::fitsGeometryOf(const Canvas &canvas) const
+bool PixelStamp::fitsByComparing(const Canvas &canvas) const
 {
     return size_ == canvas.pixelSize_ && logicalSize_ == canvas.logicalSize_ &&
-           units_ == canvas.units_;
+           units_ == canvas.units_ && background_ == canvas.background_;
 }
 
 void Canvas::clear()
@@ -200,6 +205,32 @@ void Canvas::clear()
     image_.fill(background_);
     position_ = QPointF(0, 0);
     touched();
+}
+
+void Canvas::putBack(const PixelStamp &figure, float left, float top, float right, float bottom)
+{
+    const int firstColumn = std::max(0, columnOf(left));
+    const int lastColumn = std::min(logicalSize_.width() - 1, columnOf(right));
+    const int firstRow = std::max(0, rowOf(top));
+    const int lastRow = std::min(logicalSize_.height() - 1, rowOf(bottom));
+    if (firstColumn <= lastColumn && firstRow <= lastRow) {
+        // RGB32 lines are exactly width pixels long.
+        const int width = pixelSize_.width();
+        const int x = columnStart_[std::size_t(firstColumn)];
+        const std::size_t across = std::size_t(columnStart_[std::size_t(lastColumn) + 1] - x);
+        // Cleared as its first row, copied from while that row is in the
+        // cache: the picture's memory is written once and nothing else
+        // read from memory, half the traffic of copying from the backdrop.
+        QRgb *const bits = writableBits();
+        const int y = rowStart_[std::size_t(firstRow)];
+        QRgb *const cleared = bits + y * width + x;
+        std::fill_n(cleared, across, background_);
+        for (QRgb *row = cleared + width; row < bits + rowStart_[std::size_t(lastRow) + 1] * width;
+             row += width)
+            std::copy_n(cleared, across, row);
+    }
+    // The figure over the area and over whatever was drawn outside it.
+    putDown(figure);
 }
 
 void Canvas::setFontSize(qreal points)
@@ -325,11 +356,12 @@ DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
     : canvas_(canvas), figure_(figure), radius_(radius),
       onePixel_(std::lround(radius * canvas.logicalSize_.width() / canvas.units_.width()) < 1 &&
                 !canvas.columnOfUnit_.empty() && !canvas.rowOfUnit_.empty()),
-      singlePixelBlocks_(canvas.singlePixelBlocks_), bits_(canvas.writableBits()),
-      width_(canvas.pixelSize_.width()), logicalWidth_(canvas.logicalSize_.width()),
-      logicalHeight_(canvas.logicalSize_.height()), columnOfUnit_(canvas.columnOfUnit_.data()),
-      rowOfUnit_(canvas.rowOfUnit_.data()), columnStart_(canvas.columnStart_.data()),
-      rowStart_(canvas.rowStart_.data())
+      blockSize_(squareBlockSize(canvas.columnStart_, canvas.rowStart_)),
+      bits_(canvas.writableBits()), width_(canvas.pixelSize_.width()),
+      logicalWidth_(canvas.logicalSize_.width()), logicalHeight_(canvas.logicalSize_.height()),
+      columnOfUnit_(canvas.columnOfUnit_.data()), rowOfUnit_(canvas.rowOfUnit_.data()),
+      columnStart_(canvas.columnStart_.data()), rowStart_(canvas.rowStart_.data()),
+      none_(logicalWidth_ * logicalHeight_), last_{none_, 0, 1, 1}
 {
     canvas.stamp(figure);
 }
@@ -341,7 +373,7 @@ DotPen::~DotPen()
     // As if the canvas had drawn the dots itself: the next stamp mends
     // under the last one.
     canvas_.touchCount_ = 0;
-    if (last_.logical >= 0) {
+    if (last_.logical != none_) {
         canvas_.touches_[0] = last_;
         canvas_.touchCount_ = 1;
     }

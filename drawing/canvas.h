@@ -43,29 +43,34 @@ public:
     PixelStamp() = default;
     // Runs `draw` on a blank canvas of the same geometry as `like`.
     static PixelStamp record(const Canvas &like, const std::function<void(Canvas &)> &draw);
+    // Whether it can go on the canvas with the very pixels its operations
+    // would give there: the same geometry and the same background.
     bool fits(const Canvas &canvas) const;
 
 private:
-    bool fitsGeometryOf(const Canvas &canvas) const;
+    bool fitsByComparing(const Canvas &canvas) const;
 
     QSize size_;
     QSize logicalSize_;
     QSizeF units_;
+    QRgb background_ = 0;
     std::uint64_t id_ = 0;
     // The canvas recorded on, whose geometry it fits without comparing.
     std::uint64_t geometry_ = 0;
     // The drawn pixels in index order, for putting the stamp down whole.
     std::vector<int> indices_;
     std::vector<QRgb> colours_;
-    // A bit by pixel index, set where the drawing set that pixel, with the
-    // count of bits set before each word: the colour of a drawn pixel is
-    // colours_[rank], so mending looks a colour up only where the figure
-    // is, and what it reads first stays small enough for the cache.
+    // A bit by pixel index, set where the drawing set that pixel: mending
+    // reads the backdrop only where the figure is, and what it reads first
+    // stays small enough for the cache.
     std::vector<std::uint64_t> drawn_;
-    std::vector<std::uint32_t> rankBefore_;
     // A bit by logical pixel index, set where any pixel of its block was
     // drawn: one test answers for a whole block off the figure.
     std::vector<std::uint64_t> drawnAt_;
+    // Every pixel of the canvas as clear() and then this stamp leave it,
+    // indexed as the image: a drawn pixel is mended by copying from here,
+    // without looking its colour up.
+    std::vector<QRgb> backdrop_;
     QPointF endPosition_;
     friend class Canvas;
     friend class DotPen;
@@ -173,6 +178,15 @@ public:
                 mend(stamp, i);
         stamped(stamp);
     }
+
+    // The area from (left, top) to (right, bottom) in units, the logical
+    // pixels of its edges included, as clear() and then stamp(figure) leave
+    // it, and the figure over the rest as stamp() puts it. Where nothing
+    // was drawn outside the area since the canvas last showed clear() and
+    // the figure, the whole canvas shows them again, for clearing the
+    // area's rows alone (as after a run's dots, which all fall in the
+    // figure's square). The figure must fit the canvas.
+    void putBack(const PixelStamp &figure, float left, float top, float right, float bottom);
 
     // The logical pixel a position lands in.
     int pixelX(double ux) const;
@@ -284,10 +298,11 @@ private:
 };
 
 // Inline, since the figure is checked against the picture before every
-// point; the geometry's name answers at once for the canvas recorded on.
+// point; the geometry's name answers at once for the canvas recorded on
+// (or a copy of it, which has its background too).
 inline bool PixelStamp::fits(const Canvas &canvas) const
 {
-    return id_ != 0 && (geometry_ == canvas.geometry_ || fitsGeometryOf(canvas));
+    return id_ != 0 && (geometry_ == canvas.geometry_ || fitsByComparing(canvas));
 }
 
 // A run's points, many in a row: for each, the figure mended where the
@@ -309,7 +324,8 @@ public:
     // dot(x, y, paletteColour), once for each, with the centre at whole
     // units, 0 <= x, y <= the canvas's units. What a dot needs is held in
     // locals meanwhile, so that no pixel store makes the compiler load it
-    // again: a dot costs a bit test, two table look-ups and a store.
+    // again: a dot costs a bit test, two table look-ups and its block's
+    // stores.
     template <class Scatter>
     void draw(Scatter &&scatter)
     {
@@ -317,32 +333,34 @@ public:
             scatter([this](int x, int y, int paletteColour) { slowDot(x, y, paletteColour); });
             return;
         }
+        if (blockSize_ == 1) {
+            drawBlocks<1>(scatter);
+            return;
+        }
+        if (blockSize_ == 2) {
+            drawBlocks<2>(scatter);
+            return;
+        }
         QRgb *const bits = bits_;
         const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
         const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
         const int *const columnStart = columnStart_, *const rowStart = rowStart_;
         const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
-        const bool single = singlePixelBlocks_;
+        const int none = none_;
         Canvas::Touch last = last_;
         int lastX = lastX_, lastY = lastY_;
         scatter([&](int x, int y, int paletteColour) {
-            if (last.logical >= 0 && (drawnAt[last.logical >> 6] >> (last.logical & 63) & 1))
+            if (drawnAt[last.logical >> 6] >> (last.logical & 63) & 1)
                 mend(last);
             lastX = x;
             lastY = y;
             const int px = columns[x], py = rows[y];
             if (unsigned(px) >= unsigned(logicalWidth) || unsigned(py) >= unsigned(logicalHeight)) {
-                last.logical = -1;
+                last.logical = none;
                 return;
             }
             const QRgb rgb = paletteRgb(paletteColour);
             last.logical = py * logicalWidth + px;
-            if (single) {
-                // One device pixel a logical one: the same index.
-                last.first = last.logical;
-                bits[last.logical] = rgb;
-                return;
-            }
             const int left = columnStart[px], top = rowStart[py];
             last.across = columnStart[px + 1] - left;
             last.down = rowStart[py + 1] - top;
@@ -363,6 +381,56 @@ public:
     }
 
 private:
+    // draw() where every logical pixel is a square block of Size x Size
+    // device pixels, the image exactly Size times the logical size: a
+    // block's place is a multiplication, its stores a fixed pattern, and
+    // mending under it copies from the backdrop inline, with no call that
+    // would make the compiler reload what the loop keeps in registers. At
+    // Size 1 a dot is one store.
+    template <int Size, class Scatter>
+    void drawBlocks(Scatter &scatter)
+    {
+        QRgb *const bits = bits_;
+        const QRgb *const backdrop = figure_.backdrop_.data();
+        const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
+        const std::uint64_t *const drawn = figure_.drawn_.data();
+        const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
+        const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
+        const int none = none_;
+        int last = last_.logical, lastFirst = last_.first;
+        // At Size 1 the device index is the logical one: one register
+        // fewer for a loop that is short of them.
+        const auto first = [](int logical, int device) { return Size == 1 ? logical : device; };
+        int lastX = lastX_, lastY = lastY_;
+        scatter([&](int x, int y, int paletteColour) {
+            if (drawnAt[last >> 6] >> (last & 63) & 1)
+                for (int row = 0; row < Size; ++row)
+                    for (int column = 0; column < Size; ++column) {
+                        const int index = first(last, lastFirst) + row * width + column;
+                        // At Size 1 the logical bit is the pixel's own.
+                        if (Size == 1 || (drawn[index >> 6] >> (index & 63) & 1))
+                            bits[index] = backdrop[index];
+                    }
+            lastX = x;
+            lastY = y;
+            const int px = columns[x], py = rows[y];
+            if (unsigned(px) >= unsigned(logicalWidth) || unsigned(py) >= unsigned(logicalHeight)) {
+                last = none;
+                return;
+            }
+            last = py * logicalWidth + px;
+            if (Size > 1)
+                lastFirst = (py * width + px) * Size;
+            const QRgb rgb = paletteRgb(paletteColour);
+            for (int row = 0; row < Size; ++row)
+                for (int column = 0; column < Size; ++column)
+                    bits[first(last, lastFirst) + row * width + column] = rgb;
+        });
+        last_ = {last, first(last, lastFirst), Size, Size};
+        lastX_ = lastX;
+        lastY_ = lastY;
+    }
+
     // Mends the figure under `block`, a dot's.
     void mend(Canvas::Touch block);
     void slowDot(int x, int y, int paletteColour);
@@ -372,14 +440,19 @@ private:
     const float radius_;
     // The dot is a single logical pixel and whole units have a table.
     const bool onePixel_;
-    const bool singlePixelBlocks_;
+    // Every logical pixel is a square block of this many device pixels
+    // across, which drawBlocks() has a loop for; 0 where blocks differ.
+    const int blockSize_;
     QRgb *const bits_;
     const int width_, logicalWidth_, logicalHeight_;
     const std::int16_t *const columnOfUnit_, *const rowOfUnit_;
     const int *const columnStart_, *const rowStart_;
+    // A logical pixel index past the last, whose bit in the figure's
+    // bits is never set: no dot to mend under, without a test for it.
+    const int none_;
     // The last dot's block, as the canvas lists what it touched; logical
-    // -1 for none.
-    Canvas::Touch last_{-1, 0, 1, 1};
+    // none_ for none.
+    Canvas::Touch last_;
     int lastX_ = 0, lastY_ = 0;
 };
 

@@ -110,10 +110,10 @@ void ExperimentRun::begin()
 void ExperimentRun::beginExperiment()
 {
     // The figure at once, as the first point would put it down: a frame
-    // shown before the next slice must not show a blank picture.
-    Canvas &picture = window_.picture();
-    picture.clear();
-    DrawTargetFigure(picture);
+    // shown before the next slice must not show a blank picture. The
+    // previous experiment's dots all fell in the square, so only the
+    // square is put back, not the whole picture cleared.
+    restoreTargetSquare(window_.picture());
     window_.setLabel(RunLabel::ExperimentNumber, QString::number(experimentIndex_));
     fields_.InsideCount = 0;
     fields_.PointIndex = 0;

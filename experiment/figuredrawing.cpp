@@ -19,6 +19,12 @@ void DrawTargetFigure(Canvas &canvas)
     canvas.stamp(targetFigureStamp(canvas));
 }
 
+void restoreTargetSquare(Canvas &canvas)
+{
+    using namespace TargetFigure;
+    canvas.putBack(targetFigureStamp(canvas), low, low, high, high);
+}
+
 void drawTargetFigureDotByDot(Canvas &canvas)
 {
     for (const UnitPoint &dot : TargetFigure::circleDots())

@@ -15,6 +15,11 @@ void DrawTargetFigure(Canvas &canvas);
 // stamps, for drawing it under a run's dots (DotPen).
 const PixelStamp &targetFigureStamp(const Canvas &canvas);
 
+// The picture as clear() and DrawTargetFigure() leave it, where nothing
+// was drawn outside the figure's square (edges included) since it last
+// showed that: only the square is put back.
+void restoreTargetSquare(Canvas &canvas);
+
 // The figure's 629 point operations and 4 lines, one by one: what the
 // stamp is recorded from.
 void drawTargetFigureDotByDot(Canvas &canvas);

@@ -112,6 +112,8 @@ private slots:
     void mendedStampEqualsAStampPutDownWhole();
     void penDrawsWhatStampAndCircleWould_data();
     void penDrawsWhatStampAndCircleWould();
+    void putBackShowsTheClearedFigureAgain_data();
+    void putBackShowsTheClearedFigureAgain();
     void drawingLeavesACopyOfTheImageAlone_data();
     void drawingLeavesACopyOfTheImageAlone();
 };
@@ -511,24 +513,32 @@ void TestCanvas::penDrawsWhatStampAndCircleWould_data()
 {
     QTest::addColumn<double>("ratio");
     QTest::addColumn<float>("radius");
-    for (const double ratio : {1.0, 1.5, 2.0})
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
         for (const float radius : {3.0f, 40.0f})
             QTest::addRow("%g, radius %g", ratio, double(radius)) << ratio << radius;
 }
 
-// Dots through pens of a few lengths, many of them on the figure, against
-// the figure stamped and a circle drawn for every dot; also after a pen
-// has gone, when the canvas stamps again.
+// Dots through pens of a few lengths, handed over one by one and in
+// batches, many of them on the figure, against the figure stamped and a
+// circle drawn for every dot; also after a pen has gone, when the canvas
+// stamps again. The figure has a line in the background's own colour,
+// which is drawn all the same and so mended under a dot, and text, whose
+// antialiased edges fill a scaled block only in part.
 void TestCanvas::penDrawsWhatStampAndCircleWould()
 {
     QFETCH(double, ratio);
     QFETCH(float, radius);
+    constexpr int white = 15;
     Canvas penned = mainPictureAt(ratio), single = mainPictureAt(ratio);
     const auto draw = [](Canvas &c) {
         for (int i = 0; i < 629; ++i)
             c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
                        float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
         c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+        c.line(500, 2500, 2500, 2500, white);
+        // Antialiased at device resolution: blocks drawn only in part.
+        c.setTextColour(PaletteColour::LightRed);
+        c.printLine(QStringLiteral("文字 Wg"));
     };
     const PixelStamp figure = PixelStamp::record(penned, draw);
     const PixelStamp sameFigure = PixelStamp::record(single, draw);
@@ -538,22 +548,41 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
         return int((state >> 8) % unsigned(range));
     };
     int dots = 0;
-    for (const int length : {1, 2, 50, 1, 300, 7}) {
+    // The next dot, drawn the unhurried way on `single` as it is handed
+    // to the pen.
+    const auto dotAlsoOnSingle = [&](auto &&dot) {
+        int x = next(3001), y = next(3001);
+        if (dots % 3 == 0) { // on the ring or one of the lines
+            x = int(1500 + 1000 * std::cos(dots / 10.0));
+            y = dots % 2 ? (dots % 4 == 1 ? 500 : 2500) : int(1500 + 1000 * std::sin(dots / 10.0));
+        } else if (dots % 11 == 0) { // the far edges
+            x = 3000 * next(2);
+            y = 3000 * next(2);
+        } else if (dots % 5 == 0) { // on the text
+            x = next(400);
+            y = next(250);
+        }
+        const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
+        ++dots;
+        dot(x, y, colour);
+        single.stamp(sameFigure);
+        single.circle(QPoint(x, y), radius, colour);
+    };
+    for (const int length : {1, 2, 50, 1, 300, 7, 1000}) {
         {
             DotPen pen(penned, figure, radius);
-            for (int i = 0; i < length; ++i, ++dots) {
-                int x = next(3001), y = next(3001);
-                if (dots % 3 == 0) { // on the ring or the line
-                    x = int(1500 + 1000 * std::cos(dots / 10.0));
-                    y = dots % 2 ? 500 : int(1500 + 1000 * std::sin(dots / 10.0));
-                } else if (dots % 11 == 0) { // the far edges
-                    x = 3000 * next(2);
-                    y = 3000 * next(2);
+            for (int i = 0; i < length;) {
+                if (i % 3 == 0) {
+                    dotAlsoOnSingle([&](int x, int y, int colour) { pen.dot(x, y, colour); });
+                    ++i;
+                    continue;
                 }
-                const int colour = dots % 2 ? PaletteColour::LightRed : PaletteColour::Green;
-                pen.dot(x, y, colour);
-                single.stamp(sameFigure);
-                single.circle(QPoint(x, y), radius, colour);
+                const int batch = std::min(length - i, 1 + i % 17);
+                pen.draw([&](auto &&dot) {
+                    for (int j = 0; j < batch; ++j)
+                        dotAlsoOnSingle(dot);
+                });
+                i += batch;
             }
         }
         QVERIFY2(penned.image() == single.image(), qPrintable(QString::number(dots)));
@@ -564,6 +593,92 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
             QVERIFY(penned.image() == single.image());
         }
     }
+}
+
+void TestCanvas::putBackShowsTheClearedFigureAgain_data()
+{
+    addRatios();
+}
+
+// Rounds of drawing in a square, through a pen and the canvas's own
+// operations, right up to its edges and corners, then the square put
+// back: the canvas is what clear() and the figure leave. Drawing outside
+// the square stays where the figure is not and is drawn over where it is,
+// as a stamp would, also after text, when what changed is not known.
+void TestCanvas::putBackShowsTheClearedFigureAgain()
+{
+    QFETCH(double, ratio);
+    constexpr float low = 500, high = 2500;
+    const auto draw = [](Canvas &c) {
+        for (int i = 0; i < 629; ++i)
+            c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
+                       float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
+        c.line(low, low, high, low, PaletteColour::LightBlue);
+        c.lineTo(high, high, PaletteColour::LightBlue);
+        c.lineTo(low, high, PaletteColour::LightBlue);
+        c.lineTo(low, low, PaletteColour::LightBlue);
+        // Outside the square, where text will cover it.
+        c.line(0, 100, 2999, 100, PaletteColour::LightRed);
+    };
+    Canvas canvas = mainPictureAt(ratio), reference = mainPictureAt(ratio);
+    const PixelStamp figure = PixelStamp::record(canvas, draw);
+    const PixelStamp sameFigure = PixelStamp::record(reference, draw);
+    unsigned state = 3;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(range));
+    };
+    const auto inSquare = [&] {
+        const int kind = next(4);
+        return kind == 0 ? int(low) : kind == 1 ? int(high) : int(low) + next(2001);
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (Canvas *c : {&canvas, &reference}) {
+            c->clear();
+            c->stamp(c == &canvas ? figure : sameFigure);
+        }
+        {
+            DotPen pen(canvas, figure, 3);
+            pen.draw([&](auto &&dot) {
+                for (int i = 0; i < 5000; ++i)
+                    dot(inSquare(), inSquare(),
+                        i % 2 ? PaletteColour::LightRed : PaletteColour::Green);
+            });
+        }
+        // More than the canvas keeps a list of, so that it puts the figure
+        // down whole after the square; else it mends what it listed.
+        if (round % 2 == 0) {
+            canvas.line(low, low, high, high, PaletteColour::Black);
+            canvas.circle(1500, 1500, 900, PaletteColour::Green);
+            for (const float x : {low, high})
+                for (const float y : {low, high})
+                    canvas.setPoint(x, y, PaletteColour::Black);
+        }
+        // Outside: off the figure, on it, and text over it.
+        if (round % 2 == 1)
+            for (Canvas *c : {&canvas, &reference}) {
+                c->setPoint(100, 2900, PaletteColour::Black);
+                c->setPoint(low - 10, 1500, PaletteColour::Black);
+                c->setPoint(1500, 100, PaletteColour::Green);
+            }
+        if (round == 3)
+            for (Canvas *c : {&canvas, &reference})
+                c->printLine(QStringLiteral("文字 Wg"));
+        reference.stamp(sameFigure);
+        canvas.putBack(figure, low, low, high, high);
+        QVERIFY2(canvas.image() == reference.image(), qPrintable(QString::number(round)));
+        QCOMPARE(canvas.position(), reference.position());
+        // A run's next experiment: the pen mends from here on.
+        {
+            DotPen pen(canvas, figure, 3);
+            pen.dot(1500, int(low), PaletteColour::Green);
+        }
+        canvas.stamp(figure);
+        reference.setPoint(1500, low, PaletteColour::Green);
+        reference.stamp(sameFigure);
+        QVERIFY(canvas.image() == reference.image());
+    }
+    QVERIFY(countPixels(canvas.image(), qRgb(0, 0, 0)) > 0);
 }
 
 void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
@@ -579,6 +694,7 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
     QTest::newRow("text") << 6;
     QTest::newRow("clear") << 7;
     QTest::newRow("pen") << 9;
+    QTest::newRow("put back") << 10;
 }
 
 // A copy taken of the image keeps what it showed when it was taken.
@@ -625,6 +741,9 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
         pen.dot(1500, 1500, PaletteColour::LightRed);
         break;
     }
+    case 10:
+        canvas.putBack(stamp, 0, 0, 100, 100);
+        break;
     default:
         canvas.clear();
     }

@@ -6,10 +6,11 @@
 
 namespace quorvex::testing {
 
-// A run on a recording window with scripted services, its clock timed by
-// the run's points; the script is filled in by each test.
+// A run on a recording window (its picture at the given device pixel
+// ratio) with scripted services, its clock timed by the run's points; the
+// script is filled in by each test.
 struct RunFixture {
-    RunFixture()
+    explicit RunFixture(qreal devicePixelRatio = 1.0) : window(devicePixelRatio)
     {
         fakes.clock.points = [this] { return run.pointsWorkedOut(); };
     }
@@ -21,6 +22,7 @@ struct RunFixture {
     QString buttons() const { return window.buttons(); }
     QString label(RunLabel label) const { return window.label(label); }
     const QImage &image() const { return window.image(); }
+    Canvas &picture() { return window.picture(); }
     RunFields &fields() { return run.fields(); }
     // A click on Experiment, and the event loop until the run is over.
     void click()

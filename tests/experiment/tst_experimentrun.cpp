@@ -45,6 +45,8 @@ private slots:
     void labelsChangeAfterEveryPoint();
     void seedsChangeExactlyWhenTheScriptedFloatChanges_data();
     void seedsChangeExactlyWhenTheScriptedFloatChanges();
+    void everyExperimentBeginsOnTheClearedFigure_data();
+    void everyExperimentBeginsOnTheClearedFigure();
     void noGapBetweenTurnsIsLongerThanASlice_data();
     void noGapBetweenTurnsIsLongerThanASlice();
     void aRunMeasuresThePaceAfresh();
@@ -315,6 +317,63 @@ QString longestGap(const QList<double> &turns, double *seconds)
 }
 
 } // namespace
+
+void TestExperimentRun::everyExperimentBeginsOnTheClearedFigure_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.25") << 1.25;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+}
+
+// When an experiment's number is shown, its picture is the cleared one with
+// the figure drawn dot by dot, though the previous experiment's points lie
+// all over the square; and the run's last picture is the one drawn
+// operation by operation: for each experiment a clear and the figure, for
+// each point the figure and its dot, seeded by the time it was scattered at.
+void TestExperimentRun::everyExperimentBeginsOnTheClearedFigure()
+{
+    QFETCH(double, ratio);
+    constexpr int experiments = 4, points = 3000;
+    constexpr double start = 50000.0, perPoint = 10e-9;
+
+    Fixture f(ratio);
+    f.fakes.clock.start = start;
+    f.fakes.clock.perPoint = perPoint;
+    const auto blank = [&] {
+        return Canvas(f.image().size(), QSizeF(3000, 3000), ratio, white, QFont());
+    };
+    Canvas cleared = blank();
+    drawTargetFigureDotByDot(cleared);
+    int starts = 0;
+    f.window.onLabel = [&](RunLabel label) {
+        // A new run empties the label before it clears the picture.
+        if (label != RunLabel::ExperimentNumber || f.label(label).isEmpty())
+            return;
+        ++starts;
+        QVERIFY2(f.image() == cleared.image(), qPrintable(QString::number(starts)));
+        QCOMPARE(f.picture().position(), cleared.position());
+    };
+    f.start(QString::number(experiments), QString::number(points));
+    QCOMPARE(starts, experiments);
+    QVERIFY(countPixels(f.image(), red) > 0);
+
+    Canvas reference = blank();
+    PointGenerator generator;
+    for (int i = 0; i < experiments * points; ++i) {
+        if (i % points == 0) {
+            reference.clear();
+            DrawTargetFigure(reference);
+        }
+        generator.reseed(float(start + perPoint * i));
+        const int x = gridCoordinateOfDraw(generator.nextDraw());
+        const int y = gridCoordinateOfDraw(generator.nextDraw());
+        DrawTargetFigure(reference);
+        reference.circle(QPoint(x, y), 3.0f, insideCircle(x, y) ? 12 : 2);
+    }
+    QCOMPARE(f.image(), reference.image());
+}
 
 void TestExperimentRun::noGapBetweenTurnsIsLongerThanASlice_data()
 {

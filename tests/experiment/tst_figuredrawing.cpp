@@ -91,24 +91,29 @@ void TestFigureDrawing::stampedFigureAtFractionalRatios()
     compareStampedWithDotByDot(pixels, ratio);
 }
 
-// Surfaces of other sizes and ratios in turn, and a copy of one: the
-// figure on each is the one drawn on it dot by dot, never one recorded
-// for another.
+// Surfaces of other sizes, ratios and backgrounds in turn, and a copy of
+// one: the figure on each, and the square put back after points in it, is
+// the one drawn on it dot by dot, never one recorded for another.
 void TestFigureDrawing::figureFitsEachCanvasItIsPutOn()
 {
     Canvas one = blankCanvas(QSize(349, 325), 1.0);
     Canvas two = blankCanvas(QSize(698, 650), 2.0);
     Canvas wide = blankCanvas(QSize(400, 325), 1.0);
     Canvas half = blankCanvas(QSize(524, 488), 1.5);
+    Canvas grey(QSize(349, 325), QSizeF(3000, 3000), 1.0, qRgb(128, 128, 128), QFont());
     const Canvas copy = one;
     Canvas ofCopy = copy;
     for (int round = 0; round < 2; ++round)
-        for (Canvas *canvas : {&one, &two, &wide, &ofCopy, &half, &one}) {
+        for (Canvas *canvas : {&one, &grey, &two, &wide, &ofCopy, &half, &one}) {
             canvas->clear();
             DrawTargetFigure(*canvas);
-            Canvas expected =
-                blankCanvas(canvas->image().size(), canvas->image().devicePixelRatio());
+            Canvas expected = *canvas;
+            expected.clear();
             drawTargetFigureDotByDot(expected);
+            QVERIFY(canvas->image() == expected.image());
+            for (int i = 0; i < 100; ++i)
+                canvas->circle(QPoint(500 + 20 * i, 2500 - 20 * i), 3, PaletteColour::Black);
+            restoreTargetSquare(*canvas);
             QVERIFY(canvas->image() == expected.image());
         }
 }

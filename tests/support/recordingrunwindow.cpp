@@ -4,10 +4,14 @@
 
 #include <QFont>
 
+#include <cmath>
+
 namespace quorvex::testing {
 
-RecordingRunWindow::RecordingRunWindow()
-    : picture_(QSize(349, 325), QSizeF(3000, 3000), 1.0, qRgb(255, 255, 255), QFont())
+RecordingRunWindow::RecordingRunWindow(qreal devicePixelRatio)
+    : picture_(
+          QSize(int(std::lround(349 * devicePixelRatio)), int(std::lround(325 * devicePixelRatio))),
+          QSizeF(3000, 3000), devicePixelRatio, qRgb(255, 255, 255), QFont())
 {
 }
 
@@ -24,6 +28,8 @@ void RecordingRunWindow::setLabel(RunLabel label, QStringView text)
 {
     labels_.at(std::size_t(label)) = text.toString();
     pending_.at(std::size_t(label)) = false;
+    if (onLabel)
+        onLabel(label);
 }
 
 void RecordingRunWindow::setLabelNumbers(RunLabel label, const CaptionNumbers &numbers)

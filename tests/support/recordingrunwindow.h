@@ -6,17 +6,18 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace quorvex::testing {
 
 // The main window as a run sees it, without a widget: the buttons' enabled
 // states, the label texts, the pointer and a picture of the main window's
-// size (349 x 325 pixels, 3000 x 3000 units), with a record of what the
-// run did to them.
+// size (349 x 325 logical pixels, 3000 x 3000 units) at a device pixel
+// ratio, with a record of what the run did to them.
 class RecordingRunWindow final : public RunWindow {
 public:
-    RecordingRunWindow();
+    explicit RecordingRunWindow(qreal devicePixelRatio = 1.0);
 
     void setButtons(ButtonRow row) override;
     void setLabel(RunLabel label, QStringView text) override;
@@ -34,6 +35,10 @@ public:
     const QString &label(RunLabel label) const;
     bool busy() const { return busy_; }
     const QImage &image() const { return picture_.image(); }
+
+    // Told of every text the run gives a label (setLabel), once it is
+    // set: a test looks at the window as the run left it at that moment.
+    std::function<void(RunLabel)> onLabel;
 
     // The rows applied, in order.
     const std::vector<ButtonRow> &rows() const { return rows_; }
