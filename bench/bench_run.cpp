@@ -131,9 +131,9 @@ struct SeedAudit {
 // machine. The points go through the run's own loop, PointScatter and
 // plotPoints, with its clock readings and its check of every batch's seed,
 // so the limit is held to the run's staleness guarantee and no looser one;
-// only what surrounds the loop is the limit's own. Per experiment the
-// picture cleared and the figure put down whole; the estimate and the
-// running average. Once a slice of half a millisecond, as in the run, Stop
+// only what surrounds the loop is the limit's own. Per run the picture
+// cleared and the figure put down; per experiment the square put back as
+// the run puts it back, the estimate and the running average. Once a slice of half a millisecond, as in the run, Stop
 // is looked at, the labels' numbers are stored and the event queue is
 // pumped once: Stop can change only in the pump, and the labels show only
 // what a frame finds, so doing either for every point would add work that
@@ -186,6 +186,8 @@ private:
         double estimateSum = 0;
         std::int64_t scattered = 0;
         int experiment = 1;
+        canvas_.clear();
+        DrawTargetFigure(canvas_);
         beginExperiment();
         for (;;) {
             // Set only by a handler, which runs only in the pump below.
@@ -217,9 +219,11 @@ private:
         return scattered;
     }
 
+    // As the run's: only the square is put back, since no dot falls
+    // outside it.
     void beginExperiment()
     {
-        canvas_.clear();
+        restoreTargetSquare(canvas_);
         pointIndex_ = 0;
         inside_ = 0;
     }
