@@ -133,11 +133,11 @@ struct SeedAudit {
 // so the limit is held to the run's staleness guarantee and no looser one;
 // only what surrounds the loop is the limit's own. Per run the picture
 // cleared and the figure put down; per experiment the square put back as
-// the run puts it back, the estimate and the running average. Once a slice of half a millisecond, as in the run, Stop
-// is looked at, the labels' numbers are stored and the event queue is
-// pumped once: Stop can change only in the pump, and the labels show only
-// what a frame finds, so doing either for every point would add work that
-// shows nothing.
+// the run puts it back, the estimate and the running average. Once a
+// slice of half a millisecond, as in the run, Stop is looked at, the
+// labels' numbers are stored and the event queue is pumped once: Stop can
+// change only in the pump, and the labels show only what a frame finds, so
+// doing either for every point would add work that shows nothing.
 class Limit {
 public:
     // On a canvas of the picture's size and scale.
