@@ -266,13 +266,13 @@ struct AgainstLimit {
     double runRate = 0, share = 0;
 };
 
-AgainstLimit runAgainstLimit(Harness &h, int rounds)
+AgainstLimit runAgainstLimit(Harness &h, int rounds, int experiments)
 {
     Limit limit(*h.form.picture1());
     std::vector<double> runs, shares;
     for (int i = 0; i < rounds; ++i) {
-        runs.push_back(h.rate(10, 10000));
-        shares.push_back(runs.back() / limit.rate(10, 10000));
+        runs.push_back(h.rate(experiments, 10000));
+        shares.push_back(runs.back() / limit.rate(experiments, 10000));
     }
     return {median(runs), median(shares)};
 }
@@ -480,7 +480,10 @@ int main(int argc, char *argv[])
 
     Harness h;
     h.rate(1, 10000); // warm up: fonts, the figure's stamp
-    const AgainstLimit rate10 = runAgainstLimit(h, 9);
+    const AgainstLimit rate10 = runAgainstLimit(h, 9, 10);
+    AgainstLimit largest;
+    if (!quick)
+        largest = runAgainstLimit(h, 3, 10000);
     const std::vector<double> stops = stopLatencies(h, 20);
     const double fps = framesPerSecond(h, rate10.runRate);
     const MemoryRun small = memoryOfRun(10, 10000);
@@ -507,8 +510,10 @@ int main(int argc, char *argv[])
     std::printf("| measure | value |\n|---|---|\n");
     std::printf("| points a second, 10 x 10000 (median of 9) | %.0f |\n", rate10.runRate);
     std::printf("| run / limit (median of 9 rounds, each run then limit) | %.2f |\n", rate10.share);
-    if (!quick)
-        std::printf("| the largest run, 10^8 points (s) | %.1f |\n", large.seconds);
+    if (!quick) {
+        std::printf("| the largest run, 10^8 points (s) | %.2f |\n", large.seconds);
+        std::printf("| the largest run / limit (median of 3 rounds) | %.2f |\n", largest.share);
+    }
     std::printf("| Stop latency, median of 20 (ms) | %.3f |\n", median(stops));
     std::printf("| Stop latency, worst of 20 (ms) | %.3f |\n",
                 *std::max_element(stops.begin(), stops.end()));

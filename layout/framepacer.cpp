@@ -7,7 +7,8 @@
 
 namespace quorvex {
 
-FramePacer::FramePacer(QObject *parent) : QObject(parent)
+FramePacer::FramePacer(QObject *parent, NameAnnouncer::Tell tellName)
+    : QObject(parent), names_(std::move(tellName))
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const qreal hz = screen->refreshRate();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layout/nameannouncer.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -34,7 +36,9 @@ private:
 // handler of the program and runs none.
 class FramePacer : public QObject {
 public:
-    explicit FramePacer(QObject *parent = nullptr);
+    // `tellName` tells assistive technology of a widget's new name (see
+    // NameAnnouncer); tests record it instead.
+    explicit FramePacer(QObject *parent = nullptr, NameAnnouncer::Tell tellName = {});
 
     // Queue a widget for the next frame. Cheap when already queued.
     void request(PacedWidget *widget)
@@ -45,6 +49,9 @@ public:
     // Present everything queued now, e.g. when a run ends, so the screen
     // shows its final state without waiting for the next frame.
     void flushNow();
+    // What the window's widgets tell assistive technology of their new
+    // names, paced as well.
+    NameAnnouncer &names() { return names_; }
 
 private:
     void enqueue(PacedWidget *widget);
@@ -54,6 +61,7 @@ private:
     std::vector<PacedWidget *> presenting_;
     QTimer timer_;
     QElapsedTimer sinceFrame_;
+    NameAnnouncer names_;
     // Milliseconds between two frames, from the primary screen's refresh
     // rate (60 Hz where the platform does not say).
     int frameMs_ = 16;

@@ -1,14 +1,57 @@
 #include "layout/pacedlabel.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace quorvex {
 
+namespace {
+
+// What assistive technology reads of a paced label: the text as the
+// program last set it, even before a frame has shown it.
+class PacedLabelAccessible final : public QAccessibleWidget {
+public:
+    explicit PacedLabelAccessible(PacedLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const PacedLabel *>(widget())->caption();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *pacedLabelFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (auto *label = dynamic_cast<PacedLabel *>(static_cast<QWidget *>(object)))
+        return new PacedLabelAccessible(label);
+    return nullptr;
+}
+
+// Any text of its own: QLabel tells assistive technology of every new
+// text unless the label has an accessible name, and the label's own
+// interface answers with the current text instead. The label tells of new
+// texts through its window's NameAnnouncer.
+const QString &announcedByThePacer()
+{
+    static const QString name = QStringLiteral("quorvex-paced-label");
+    return name;
+}
+
+} // namespace
+
 PacedLabel::PacedLabel(FramePacer &pacer, QWidget *parent) : QLabel(parent), pacer_(pacer)
 {
+    QAccessible::installFactory(pacedLabelFactory);
     setTextFormat(Qt::PlainText);
+    setAccessibleName(announcedByThePacer());
 }
 
 const QString &PacedLabel::caption() const
@@ -57,7 +100,11 @@ void PacedLabel::paintEvent(QPaintEvent *event)
 
 void PacedLabel::present()
 {
-    setText(caption());
+    const QString &now = caption();
+    if (now == text())
+        return;
+    setText(now);
+    pacer_.names().changed(this);
 }
 
 } // namespace quorvex

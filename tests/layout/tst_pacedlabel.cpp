@@ -2,9 +2,11 @@
 #include "layout/pacedlabel.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 using namespace quorvex;
 
@@ -43,7 +45,8 @@ private slots:
     void paintShowsTheLatestNumbersText();
     void textsAndNumbersReplaceEachOther_data();
     void textsAndNumbersReplaceEachOther();
-    void accessibleNameIsTheShownNumbersText();
+    void accessibleNameIsTheCurrentText();
+    void labelsTellOfNewTextsAtMostTwentyTimesASecondInAll();
 };
 
 void TestPacedLabel::screenShowsTheLatestTextFromTheNextFrameOn()
@@ -155,7 +158,7 @@ void TestPacedLabel::textsAndNumbersReplaceEachOther()
     QCOMPARE(textsMade, numbersLast ? 1 : 0); // a text set whole drops the numbers before it
 }
 
-void TestPacedLabel::accessibleNameIsTheShownNumbersText()
+void TestPacedLabel::accessibleNameIsTheCurrentText()
 {
     FramePacer pacer;
     PacedLabel label(pacer, nullptr);
@@ -165,6 +168,53 @@ void TestPacedLabel::accessibleNameIsTheShownNumbersText()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&label);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), ruleText(7, 10, 2.8));
+    // A screen reader that asks between two frames hears the text as the
+    // program has it, not the one the last frame showed.
+    label.setNumbers({8, 10, 3.0});
+    QCOMPARE(iface->text(QAccessible::Name), ruleText(8, 10, 3.0));
+    label.setCaption(u"whole");
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("whole"));
+}
+
+void TestPacedLabel::labelsTellOfNewTextsAtMostTwentyTimesASecondInAll()
+{
+    struct Told {
+        QWidget *label;
+        qint64 atMs;
+    };
+    std::vector<Told> told;
+    QElapsedTimer since;
+    since.start();
+    QWidget window;
+    FramePacer pacer(nullptr, [&](QWidget *label) { told.push_back({label, since.elapsed()}); });
+    std::vector<PacedLabel *> labels;
+    for (int i = 0; i < 3; ++i)
+        labels.push_back(new PacedLabel(pacer, &window));
+    // Every label changes at every turn of the loop, far more often than
+    // frames come, for 400 ms.
+    int turn = 0;
+    while (since.elapsed() < 400) {
+        ++turn;
+        for (PacedLabel *label : labels)
+            label->setCaption(QString::number(turn));
+        QTest::qWait(1);
+    }
+    const qint64 changedFor = since.elapsed();
+    const std::size_t during = told.size();
+    // However slow the machine, no more often than one every 50 ms.
+    QVERIFY2(during <= std::size_t(changedFor / NameAnnouncer::spacingMs + 1),
+             qPrintable(QStringLiteral("%1 in %2 ms").arg(during).arg(changedFor)));
+    // Once the texts rest, each label's last text is told.
+    for (PacedLabel *label : labels)
+        QTRY_VERIFY(std::any_of(told.begin(), told.end(), [&](const Told &t) {
+            return t.label == label && t.atMs >= changedFor;
+        }));
+    // A frame that shows no new text tells nothing.
+    const std::size_t before = told.size();
+    for (PacedLabel *label : labels)
+        label->setCaption(QString::number(turn));
+    QTest::qWait(3 * NameAnnouncer::spacingMs);
+    QCOMPARE(told.size(), before);
 }
 
 QTEST_MAIN(TestPacedLabel)
