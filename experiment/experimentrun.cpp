@@ -4,6 +4,7 @@
 #include "experiment/answerreading.h"
 #include "experiment/estimates.h"
 #include "experiment/figuredrawing.h"
+#include "experiment/labeltexts.h"
 #include "experiment/runtexts.h"
 #include "experiment/runwindow.h"
 #include "experiment/targetfigure.h"
@@ -137,7 +138,7 @@ bool ExperimentRun::runSlice()
         ShowExperimentResults();
         if (experimentIndex_ == fields_.ExperimentCount) {
             services_.cues.PlayCue(Cue::Logoff);
-            endRun();
+            endRun(false);
             return false;
         }
         experimentIndex_ = incremented(experimentIndex_);
@@ -169,13 +170,17 @@ void ExperimentRun::takeStopPath()
 {
     fields_.StopFlag = 0;
     window_.setLabel(RunLabel::StopHint, QString());
-    endRun();
+    endRun(true);
 }
 
-void ExperimentRun::endRun()
+void ExperimentRun::endRun(bool stopped)
 {
     phase_ = Phase::Idle;
     services_.slices.stop(*this);
+    // The experiment a stop interrupts is not recorded.
+    const int finished = stopped ? experimentIndex_ - 1 : experimentIndex_;
+    window_.setResult(
+        runResultText(stopped, finished, finished > 0 ? estimateSum_ / finished : 0.0));
     window_.setButtons(ButtonRow::RunEnds);
     window_.setBusyPointer(false);
     window_.presentNow();

@@ -62,7 +62,9 @@ private:
     void ShowPointResults();
     void ShowExperimentResults();
     void takeStopPath();
-    void endRun();
+    // The buttons and pointer back, and the result told, for a run that
+    // completed or (`stopped`) took the stop path.
+    void endRun(bool stopped);
 
     RunWindow &window_;
     RunFields fields_;

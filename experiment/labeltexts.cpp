@@ -89,4 +89,15 @@ QString labelText(RunLabel label, const CaptionNumbers &numbers)
     return QString(reinterpret_cast<const QChar *>(buffer), rule(buffer, numbers));
 }
 
+QString runResultText(bool stopped, int finished, double average)
+{
+    if (finished == 0)
+        return RunText::resultStoppedAtOnce.toString();
+    char16_t buffer[maxCaptionChars];
+    LabelText text(buffer, stopped ? RunText::resultStopped : RunText::resultCompleted);
+    text.text(QString::number(finished)).text(RunText::resultCount);
+    text.text(RunText::averagePrefix).estimate(average);
+    return QString(reinterpret_cast<const QChar *>(buffer), text.size());
+}
+
 } // namespace quorvex

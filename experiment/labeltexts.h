@@ -40,6 +40,11 @@ inline CaptionRule labelRule(RunLabel label)
     }
 }
 
+// What a screen reader is told when a run has ended (`stopped` for the
+// stop path) after `finished` experiments whose estimates average
+// `average`.
+QString runResultText(bool stopped, int finished, double average);
+
 // What labelRule(label) makes of `numbers`, as a QString; empty for a
 // label without a rule.
 QString labelText(RunLabel label, const CaptionNumbers &numbers);

@@ -28,6 +28,13 @@ constexpr QStringView plottedSeparator = u" / ";
 constexpr QStringView insidePrefix = u"円の内に入った点の個数＝";
 constexpr QStringView pointEstimatePrefix = u"各実験のπの近似値＝";
 constexpr QStringView averagePrefix = u"πの近似値の平均＝";
+
+// What a screen reader is told when a run ends: how it ended, then the
+// experiments finished and their average.
+constexpr QStringView resultCompleted = u"実験が終わりました。実験 ";
+constexpr QStringView resultStopped = u"中止しました。終わった実験 ";
+constexpr QStringView resultCount = u" 回、";
+constexpr QStringView resultStoppedAtOnce = u"中止しました。終わった実験はありません";
 } // namespace RunText
 
 } // namespace quorvex

@@ -30,6 +30,9 @@ public:
     virtual void setBusyPointer(bool busy) = 0;
     // The picture: 3000 x 3000 units over its inner area.
     virtual Canvas &picture() = 0;
+    // What the run's end tells a screen reader, given just before the row
+    // of buttons that ends the run.
+    virtual void setResult(QStringView text) = 0;
     // Bring the labels and the picture to the screen now rather than at
     // the next display frame.
     virtual void presentNow() = 0;

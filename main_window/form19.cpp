@@ -168,6 +168,16 @@ void Form19::setButtons(ButtonRow row)
         target = commands_[4];
     else if (row == ButtonRow::RunEnds && focusDisplaced_)
         target = commands_[2];
+    if (row == ButtonRow::RunStarts && described_) {
+        described_->setAccessibleDescription(QString());
+        described_ = nullptr;
+    }
+    if (row == ButtonRow::RunEnds) {
+        // Before the focus moves, so that the focus is announced with it.
+        QWidget *told = target ? target : focusWidget();
+        described_ = told ? told : commands_[2];
+        described_->setAccessibleDescription(result_);
+    }
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
         focusDisplaced_ = false;
@@ -202,6 +212,11 @@ void Form19::setBusyPointer(bool busy)
 Canvas &Form19::picture()
 {
     return picture_->canvas();
+}
+
+void Form19::setResult(QStringView text)
+{
+    result_ = text.toString();
 }
 
 void Form19::presentNow()

@@ -6,6 +6,7 @@
 #include "layout/framepacer.h"
 #include "services/services.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -66,6 +67,7 @@ private:
     void setPointNumbers(int pointIndex, int pointCount, int inside) override;
     void setBusyPointer(bool busy) override;
     Canvas &picture() override;
+    void setResult(QStringView text) override;
     void presentNow() override;
 
     Services services_;
@@ -75,6 +77,12 @@ private:
     DrawingSurface *picture_ = nullptr;
     // A row disabled the button that had the focus; Qt moved it on.
     bool focusDisplaced_ = false;
+    // The run's result, told a screen reader as the description of the
+    // control that has the focus when the run ends: Orca says a focused
+    // control's description with it, and a new one when it changes. Kept
+    // there until the next run starts, so that Where Am I repeats it.
+    QString result_;
+    QPointer<QWidget> described_;
     ExperimentRun run_;
 };
 

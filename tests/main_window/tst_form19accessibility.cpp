@@ -37,6 +37,8 @@ private slots:
     void shownControlsAllStayListed();
     void labelsTellTheTextsOfTheLastPointPlotted_data();
     void labelsTellTheTextsOfTheLastPointPlotted();
+    void aRunsResultIsToldWithTheControlThatHasTheFocus_data();
+    void aRunsResultIsToldWithTheControlThatHasTheFocus();
 };
 
 void TestForm19Accessibility::explanationIsThereForAssistiveTechnologyOnlyWhenShown_data()
@@ -162,6 +164,49 @@ void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted()
         QCOMPARE(label->text(), expected[i]);
         QCOMPARE(label->caption(), expected[i]);
     }
+}
+
+void TestForm19Accessibility::aRunsResultIsToldWithTheControlThatHasTheFocus_data()
+{
+    QTest::addColumn<int>("stopAtTurn"); // 0: the run completes
+    QTest::addColumn<QString>("told");   // the average's label follows
+    // A slice a point by default: the third experiment is going at turn 25.
+    QTest::newRow("completed") << 0 << QStringLiteral("実験が終わりました。実験 4 回、");
+    QTest::newRow("stopped in the third experiment")
+        << 25 << QStringLiteral("中止しました。終わった実験 2 回、");
+    QTest::newRow("stopped in the first experiment")
+        << 3 << QStringLiteral("中止しました。終わった実験はありません");
+}
+
+void TestForm19Accessibility::aRunsResultIsToldWithTheControlThatHasTheFocus()
+{
+    QFETCH(int, stopAtTurn);
+    QFETCH(QString, told);
+
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    f.form.Form_Activate();
+    f.form.command(2)->setFocus();
+    f.fakes.slices.onTurn = [&](int turn) {
+        if (turn == stopAtTurn)
+            f.form.Command4_Click();
+    };
+    f.run("4", "10");
+    // 中止 had the focus and is disabled: it is back on 実験, which says
+    // the result as it takes it.
+    QCOMPARE(f.form.focusWidget(), f.form.command(2));
+    const QString average = f.label(5);
+    QCOMPARE(average.isEmpty(), stopAtTurn == 3);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(f.form.command(2));
+    QCOMPARE(button->text(QAccessible::Description), told + average);
+
+    // Gone as the next run starts, before its first question.
+    QString whileAsking = QStringLiteral("unread");
+    f.fakes.slices.onTurn = nullptr;
+    f.fakes.dialogs.whileOpen([&] { whileAsking = button->text(QAccessible::Description); });
+    f.run("1", "10");
+    QCOMPARE(whileAsking, QString());
 }
 
 QTEST_MAIN(TestForm19Accessibility)

@@ -27,6 +27,7 @@ public:
     void setPointNumbers(int pointIndex, int pointCount, int inside) override;
     void setBusyPointer(bool busy) override { busy_ = busy; }
     Canvas &picture() override { return picture_; }
+    void setResult(QStringView text) override { results_.push_back(text.toString()); }
     void presentNow() override;
 
     // "Exit Experiment HELP Stop Explanation" as 1 (enabled) and 0, from
@@ -40,6 +41,8 @@ public:
     // set: a test looks at the window as the run left it at that moment.
     std::function<void(RunLabel)> onLabel;
 
+    // The results told, in order.
+    const std::vector<QString> &results() const { return results_; }
     // The rows applied, in order.
     const std::vector<ButtonRow> &rows() const { return rows_; }
     // Every label text as it was at each presentNow(), by label number.
@@ -56,6 +59,7 @@ private:
     bool busy_ = false;
     Canvas picture_;
     std::vector<ButtonRow> rows_;
+    std::vector<QString> results_;
     std::vector<std::array<QString, 12>> presented_;
 };
 
