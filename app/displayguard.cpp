@@ -1,6 +1,7 @@
 #include "app/displayguard.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QLatin1String>
 #include <QRegularExpression>
 #include <QStringList>
@@ -103,7 +104,55 @@ QStringList platformsQtHas(const std::vector<StartMessage> &said)
 QByteArray xCause(const EnvironmentLookup &environment)
 {
     const QByteArray display = environment("DISPLAY");
-    return display.isNull() ? QByteArray("DISPLAY is not set") : "DISPLAY=" + display;
+    if (display.isNull())
+        return "DISPLAY is not set";
+    // To Xlib and xcb an empty DISPLAY is an unset one, but the user who
+    // set it looks for it among their variables, not for a missing one.
+    if (display.isEmpty())
+        return "DISPLAY is set but empty; set it to the X server's display, such as :0";
+    return "DISPLAY=" + display;
+}
+
+// How to get a display where the user asked Qt for a platform that has
+// none here: the desktop's own choice is the one that shows the window.
+constexpr char elsewhere[] = "unset QT_QPA_PLATFORM in a desktop session";
+
+// A platform of QT_QPA_PLATFORM's list, as Qt splits it: "linuxfb:fb=/dev/fb1;xcb".
+struct AskedPlatform {
+    QString name; // lower case, as Qt looks it up
+    QStringList arguments;
+};
+
+std::vector<AskedPlatform> askedPlatforms(const EnvironmentLookup &environment)
+{
+    std::vector<AskedPlatform> asked;
+    const QString list = QString::fromLocal8Bit(environment("QT_QPA_PLATFORM"));
+    for (const QString &entry : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList arguments = entry.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        if (arguments.isEmpty())
+            continue;
+        const QString name = arguments.takeFirst().toLower();
+        if (!name.isEmpty())
+            asked.push_back({name, arguments});
+    }
+    return asked;
+}
+
+// linuxfb opens the device its "fb=" argument names, else /dev/fb0.
+QByteArray framebufferCause(const EnvironmentLookup &environment)
+{
+    QByteArray device = "/dev/fb0";
+    for (const AskedPlatform &platform : askedPlatforms(environment)) {
+        if (platform.name != QLatin1String("linuxfb"))
+            continue;
+        for (const QString &argument : platform.arguments) {
+            if (argument.startsWith(QLatin1String("fb=")))
+                device = argument.mid(3).toLocal8Bit();
+        }
+        break;
+    }
+    return "platform \"linuxfb\" cannot open the framebuffer " + device +
+           "; name another with QT_QPA_PLATFORM=linuxfb:fb=DEVICE, or " + elsewhere;
 }
 
 // Where libwayland looks for the compositor, as Qt's plugin connects: by
@@ -131,6 +180,44 @@ QByteArray quoted(const QString &name)
     return '"' + name.toUtf8() + '"';
 }
 
+// Why the platform Qt was still starting gave up with `fatal`.
+QByteArray startingCause(const QString &name, const QString &fatal)
+{
+    // eglfs's default backend, on the kernel's modesetting devices.
+    if (name == QLatin1String("eglfs") &&
+        fatal.startsWith(QLatin1String("Could not find DRM device")))
+        return QByteArray("platform \"eglfs\" finds no GPU (no DRM device in /dev/dri); ") +
+               elsewhere;
+    return "platform " + quoted(name) + " did not start; " + elsewhere;
+}
+
+std::string lineOf(const std::vector<QByteArray> &causes)
+{
+    std::string line(noDisplayLineStart);
+    for (std::size_t i = 0; i < causes.size(); ++i) {
+        if (i > 0)
+            line += "; ";
+        line += causes[i].toStdString();
+    }
+    line += ')';
+    // Whatever the environment holds, the message stays one line.
+    for (char &c : line) {
+        if (c == '\n' || c == '\r')
+            c = '?';
+    }
+    return line;
+}
+
+void leaveWith(const std::string &line)
+{
+    // Nothing the program built so far needs tearing down, and stderr is
+    // flushed by hand.
+    const std::string text = line + '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 QByteArray processEnvironment(const char *name)
 {
     const char *value = std::getenv(name);
@@ -149,18 +236,14 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
     }
     if (type == QtFatalMsg) {
         // Qt would abort right after this returns; leaving here is the
-        // only way to end with a plain status. Nothing the program built
-        // so far needs tearing down, and stderr is flushed by hand.
+        // only way to end with a plain status.
         std::vector<StartMessage> said;
         for (const HeldLine &held : heldLines) {
             if (const auto *m = std::get_if<HeldMessage>(&held))
                 said.push_back(startMessage(*m));
         }
         said.push_back({type, QString::fromLatin1(context.category), text});
-        const std::string line = noDisplayLine(said, processEnvironment) + '\n';
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-        std::_Exit(1);
+        leaveWith(noDisplayLine(said, processEnvironment));
     }
     heldLines.push_back(HeldMessage{type, copied(context.file), copied(context.function),
                                     copied(context.category), context.line, text});
@@ -170,14 +253,9 @@ void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &
 // XDG_RUNTIME_DIR is not set: while Qt starts, these are held with Qt's.
 void holdBackWayland(const char *format, va_list arguments)
 {
-    va_list counting;
-    va_copy(counting, arguments);
-    const int size = std::vsnprintf(nullptr, 0, format, counting);
-    va_end(counting);
-    if (size <= 0)
+    std::string line = waylandLogLine(format, arguments);
+    if (line.empty())
         return;
-    std::string line(std::size_t(size), '\0');
-    std::vsnprintf(line.data(), line.size() + 1, format, arguments);
     std::unique_lock lock(heldMutex);
     if (!holding) {
         lock.unlock();
@@ -230,21 +308,54 @@ std::string noDisplayLine(const std::vector<StartMessage> &said,
             missing += ", only " + platforms.join(QLatin1String(", ")).toUtf8();
         causes[missingAt] = missing;
     }
+    // A platform that Qt made but that failed in its own start ends the
+    // start with its own fatal message, before Qt could name it: it is the
+    // first one asked for that Qt did not name.
+    if (!said.empty() && said.back().type == QtFatalMsg) {
+        for (const AskedPlatform &platform : askedPlatforms(environment)) {
+            const bool named =
+                std::any_of(failed.begin(), failed.end(), [&platform](const FailedPlatform &f) {
+                    return f.name == platform.name;
+                });
+            if (!named) {
+                add(startingCause(platform.name, said.back().text));
+                break;
+            }
+        }
+    }
     if (causes.empty())
         causes.push_back(xCause(environment));
+    return lineOf(causes);
+}
 
-    std::string line(noDisplayLineStart);
-    for (std::size_t i = 0; i < causes.size(); ++i) {
-        if (i > 0)
-            line += "; ";
-        line += causes[i].toStdString();
-    }
-    line += ')';
-    // Whatever the environment holds, the message stays one line.
-    for (char &c : line) {
-        if (c == '\n' || c == '\r')
-            c = '?';
-    }
+std::string noWindowLine(const QString &platform, qsizetype screens,
+                         const EnvironmentLookup &environment)
+{
+    // Qt's own "minimal" has a screen but puts its windows nowhere; a
+    // screen list left empty makes Qt abort at the first window instead.
+    if (platform == QLatin1String("minimal"))
+        return lineOf({QByteArray("platform \"minimal\" shows no window; ") + elsewhere});
+    if (screens > 0)
+        return {};
+    if (platform == QLatin1String("linuxfb"))
+        return lineOf({framebufferCause(environment)});
+    return lineOf({"platform " + quoted(platform) + " finds no screen; " + elsewhere});
+}
+
+std::string waylandLogLine(const char *format, va_list arguments)
+{
+    va_list counting;
+    va_copy(counting, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    if (size <= 0)
+        return {};
+    // The buffer size vsnprintf is given counts the terminating NUL, which
+    // goes in the slot std::string keeps past its end; given `size` alone,
+    // the NUL would take the place of the line's last character, its
+    // newline.
+    std::string line(std::size_t(size), '\0');
+    std::vsnprintf(line.data(), line.size() + 1, format, arguments);
     return line;
 }
 
@@ -270,6 +381,14 @@ void DisplayGuard::release()
     if (!holding_)
         return;
     holding_ = false;
+    // Only once a QApplication is there to ask; while holding, so that
+    // what the platform said about its missing screen goes unsaid.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const std::string line = noWindowLine(
+            QGuiApplication::platformName(), QGuiApplication::screens().size(), processEnvironment);
+        if (!line.empty())
+            leaveWith(line);
+    }
     std::vector<HeldLine> lines;
     {
         const std::lock_guard lock(heldMutex);

@@ -61,6 +61,8 @@ void TestAnswerReading::readsTheLeadingDecimalNumber_data()
     QTest::newRow("full-width fraction") << "１０．５" << 10.5;
     QTest::newRow("full-width minus") << "－５" << -5.0;
     QTest::newRow("full-width exponent") << "１ｅ３" << 1000.0;
+    QTest::newRow("full-width nine") << "９" << 9.0;
+    QTest::newRow("full-width capital exponent") << "２Ｅ３" << 2000.0;
     QTest::newRow("digits then NUL") << QString::fromUtf16(u"12\u0000" "34", 5) << 12.0;
     QTest::newRow("digits then emoji") << "12\U0001F600" << 12.0;
     QTest::newRow("digits then control") << "12\u0007" << 12.0;

@@ -9,7 +9,8 @@ row of CASES gives an environment and what must come of it. A start that
 cannot reach a display must end with exit status 1 (not a signal, so no
 abort and no core dump) and exactly the row's one line on standard error,
 which names the cause: DISPLAY, the Wayland socket libwayland looks for,
-a platform Qt does not have. A start that can fall back on X11 must show
+a platform Qt does not have, the framebuffer or GPU a platform needs, a
+platform that shows no window. A start that can fall back on X11 must show
 its first window on the working X server with nothing printed, and end
 with status 0 once that window is closed.
 
@@ -47,6 +48,10 @@ PREFIX = texts.NO_DISPLAY_LINE_START
 STARTS = None
 WAYLAND_0 = "no Wayland compositor answers at {runtime}/wayland-0"
 NO_PLATFORM = 'Qt has no platform "bogus", only {platforms}'
+ELSEWHERE = "unset QT_QPA_PLATFORM in a desktop session"
+NO_FRAMEBUFFER = ('platform "linuxfb" cannot open the framebuffer %s; name another with '
+                  "QT_QPA_PLATFORM=linuxfb:fb=DEVICE, or " + ELSEWHERE)
+EMPTY_DISPLAY = "DISPLAY is set but empty; set it to the X server's display, such as :0"
 
 # (what, environment, expected): expected is the cause the line names after
 # PREFIX, or STARTS. Every case starts from the tester's environment less
@@ -56,7 +61,8 @@ NO_PLATFORM = 'Qt has no platform "bogus", only {platforms}'
 # {runtime} is the case's runtime folder, {x} a working X server, {never} a
 # display nobody serves, {killed} that of a killed server whose socket was
 # left behind, {platforms} the platforms Qt has, as PLATFORM_KEYS prints
-# them, joined by ", ".
+# them, joined by ", ", and {linuxfb} and {eglfs} those platforms' names
+# where this machine has no framebuffer /dev/fb0 and no GPU under /dev/dri.
 CASES = [
     ("DISPLAY unset, xcb platform",
      {"QT_QPA_PLATFORM": "xcb"}, "DISPLAY is not set"),
@@ -80,6 +86,19 @@ CASES = [
      {"QT_QPA_PLATFORM": "bogus"}, NO_PLATFORM),
     ("a platform Qt does not have, a working X server",
      {"QT_QPA_PLATFORM": "bogus", "DISPLAY": "{x}"}, NO_PLATFORM),
+    ("DISPLAY set but empty, Qt's own choice",
+     {"DISPLAY": ""}, EMPTY_DISPLAY),
+    ("DISPLAY set but empty, xcb platform",
+     {"DISPLAY": "", "QT_QPA_PLATFORM": "xcb"}, EMPTY_DISPLAY),
+    ("linuxfb platform, no framebuffer",
+     {"QT_QPA_PLATFORM": "{linuxfb}"}, NO_FRAMEBUFFER % "/dev/fb0"),
+    ("linuxfb platform, the framebuffer it is given not there",
+     {"QT_QPA_PLATFORM": "linuxfb:fb={runtime}/fb9"}, NO_FRAMEBUFFER % "{runtime}/fb9"),
+    ("eglfs platform, no GPU",
+     {"QT_QPA_PLATFORM": "{eglfs}"},
+     'platform "eglfs" finds no GPU (no DRM device in /dev/dri); ' + ELSEWHERE),
+    ("minimal platform, a Japanese font installed",
+     {"QT_QPA_PLATFORM": "minimal"}, 'platform "minimal" shows no window; ' + ELSEWHERE),
     ("wayland then xcb, neither reachable",
      {"QT_QPA_PLATFORM": "wayland;xcb"}, WAYLAND_0 + "; DISPLAY is not set"),
     ("WAYLAND_DISPLAY naming no compositor, a working X server, Qt's own choice",
@@ -239,6 +258,14 @@ def main():
     xvfb, x = x11session.start_xvfb(xvfb_log)
     values = {"never": ":%d" % never, "platforms": ", ".join(keys.stdout.split())}
     missing = {}
+    if os.path.exists("/dev/fb0"):
+        missing["{linuxfb}"] = "this machine has a framebuffer /dev/fb0"
+    else:
+        values["linuxfb"] = "linuxfb"
+    if os.path.isdir("/dev/dri") and any(f.startswith("card") for f in os.listdir("/dev/dri")):
+        missing["{eglfs}"] = "this machine has a GPU under /dev/dri"
+    else:
+        values["eglfs"] = "eglfs"
     if killed is None:
         missing["{killed}"] = cleanup  # the reason, then
     else:

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QTest>
 
+#include <cstdarg>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,26 @@ struct Seen {
 };
 
 std::vector<Seen> seen;
+
+std::string logLine(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::string line = quorvex::waylandLogLine(format, arguments);
+    va_end(arguments);
+    return line;
+}
+
+quorvex::EnvironmentLookup lookup(const Environment &environment)
+{
+    return [environment](const char *name) {
+        const auto value = environment.find(name);
+        return value == environment.end() ? QByteArray() : value->second;
+    };
+}
+
+const QString lineStart = QStringLiteral(
+    "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; ");
 
 void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -103,6 +124,14 @@ private slots:
             << QStringList() << fatal << desktop << QStringLiteral("DISPLAY is not set");
         QTest::newRow("Qt named no platform, DISPLAY set")
             << QStringList() << fatal << x << QStringLiteral("DISPLAY=:171");
+        Environment emptyDisplay = desktop;
+        emptyDisplay["DISPLAY"] = "";
+        const QString setButEmpty = QStringLiteral(
+            "DISPLAY is set but empty; set it to the X server's display, such as :0");
+        QTest::newRow("Qt named no platform, DISPLAY set but empty")
+            << QStringList() << fatal << emptyDisplay << setButEmpty;
+        QTest::newRow("xcb failed, DISPLAY set but empty")
+            << QStringList{QStringLiteral("load xcb")} << fatal << emptyDisplay << setButEmpty;
         QTest::newRow("xcb failed") << QStringList{QStringLiteral("load xcb")} << fatal << x
                                     << QStringLiteral("DISPLAY=:171");
         QTest::newRow("wayland failed, its default socket")
@@ -145,6 +174,44 @@ private slots:
                               "wayland, wayland-egl, xcb; no Wayland compositor answers at "
                               "/run/user/1000/wayland-0; DISPLAY is not set; platform \"eglfs\" "
                               "did not start");
+
+        // A platform Qt made that gave up in its own start: its fatal
+        // message ends the start before Qt names it.
+        Environment eglfs = x;
+        eglfs["QT_QPA_PLATFORM"] = "eglfs";
+        const QString noGpu =
+            QStringLiteral("platform \"eglfs\" finds no GPU (no DRM device in "
+                           "/dev/dri); unset QT_QPA_PLATFORM in a desktop session");
+        QTest::newRow("eglfs without a GPU")
+            << QStringList() << QStringLiteral("Could not find DRM device!") << eglfs << noGpu;
+        Environment eglfsUpper = x;
+        eglfsUpper["QT_QPA_PLATFORM"] = "EGLFS:size=640x480";
+        QTest::newRow("eglfs without a GPU, asked for in capitals with arguments")
+            << QStringList() << QStringLiteral("Could not find DRM device!") << eglfsUpper << noGpu;
+        Environment waylandThenEglfs = desktop;
+        waylandThenEglfs["QT_QPA_PLATFORM"] = "wayland;eglfs";
+        QTest::newRow("wayland failed, then eglfs without a GPU")
+            << QStringList{QStringLiteral("load wayland")}
+            << QStringLiteral("Could not find DRM device!") << waylandThenEglfs
+            << QStringLiteral("no Wayland compositor answers at /run/user/1000/wayland-0; ") +
+                   noGpu;
+        QTest::newRow("eglfs failing otherwise")
+            << QStringList() << QStringLiteral("EGL error") << eglfs
+            << QStringLiteral("platform \"eglfs\" did not start; unset QT_QPA_PLATFORM in a "
+                              "desktop session");
+        Environment minimalEgl = x;
+        minimalEgl["QT_QPA_PLATFORM"] = "minimalegl";
+        QTest::newRow("another platform failing in its own start")
+            << QStringList() << QStringLiteral("EGL error") << minimalEgl
+            << QStringLiteral("platform \"minimalegl\" did not start; unset QT_QPA_PLATFORM in a "
+                              "desktop session");
+        Environment bothNamed = x;
+        bothNamed["QT_QPA_PLATFORM"] = "bogus;xcb";
+        QTest::newRow("every platform asked for named by Qt")
+            << QStringList{QStringLiteral("find bogus"), QStringLiteral("load xcb")} << fatal
+            << bothNamed
+            << QStringLiteral("Qt has no platform \"bogus\", only minimal, offscreen, wayland, "
+                              "wayland-egl, xcb; DISPLAY=:171");
         Environment broken = desktop;
         broken["DISPLAY"] = ":1\nx\r";
         broken["WAYLAND_DISPLAY"] = "w\nl";
@@ -180,14 +247,84 @@ private slots:
         }
         said.push_back({QtFatalMsg, QStringLiteral("default"), fatal});
 
-        const std::string line = quorvex::noDisplayLine(said, [&environment](const char *name) {
-            const auto value = environment.find(name);
-            return value == environment.end() ? QByteArray() : value->second;
-        });
-        QCOMPARE(QString::fromStdString(line),
-                 QStringLiteral("quorvex: グラフィカルなディスプレイに接続できません (needs a "
-                                "graphical display; ") +
-                     cause + QLatin1Char(')'));
+        const std::string line = quorvex::noDisplayLine(said, lookup(environment));
+        QCOMPARE(QString::fromStdString(line), lineStart + cause + QLatin1Char(')'));
+    }
+
+    void aPlatformThatShowsNoWindowGetsTheLine_data()
+    {
+        QTest::addColumn<QString>("platform"); // as QGuiApplication names it
+        QTest::addColumn<int>("screens");
+        QTest::addColumn<QByteArray>("asked"); // QT_QPA_PLATFORM
+        QTest::addColumn<QString>("cause");    // empty: no line
+
+        const QString framebuffer =
+            QStringLiteral("platform \"linuxfb\" cannot open the framebuffer %1; name another "
+                           "with QT_QPA_PLATFORM=linuxfb:fb=DEVICE, or unset QT_QPA_PLATFORM in a "
+                           "desktop session");
+        QTest::newRow("linuxfb without a framebuffer")
+            << QStringLiteral("linuxfb") << 0 << QByteArray("linuxfb")
+            << framebuffer.arg(QStringLiteral("/dev/fb0"));
+        QTest::newRow("linuxfb without the framebuffer it was given")
+            << QStringLiteral("linuxfb") << 0 << QByteArray("xcb;linuxfb:size=640x480:fb=/dev/fb2")
+            << framebuffer.arg(QStringLiteral("/dev/fb2"));
+        QTest::newRow("linuxfb with a framebuffer")
+            << QStringLiteral("linuxfb") << 1 << QByteArray("linuxfb") << QString();
+        QTest::newRow("minimal, which draws nowhere")
+            << QStringLiteral("minimal") << 1 << QByteArray("minimal")
+            << QStringLiteral("platform \"minimal\" shows no window; unset QT_QPA_PLATFORM in a "
+                              "desktop session");
+        QTest::newRow("another platform without a screen")
+            << QStringLiteral("vnc") << 0 << QByteArray("vnc")
+            << QStringLiteral("platform \"vnc\" finds no screen; unset QT_QPA_PLATFORM in a "
+                              "desktop session");
+        QTest::newRow("xcb with a screen")
+            << QStringLiteral("xcb") << 1 << QByteArray() << QString();
+        QTest::newRow("offscreen, which the tests draw on")
+            << QStringLiteral("offscreen") << 1 << QByteArray("offscreen") << QString();
+    }
+
+    void aPlatformThatShowsNoWindowGetsTheLine()
+    {
+        QFETCH(QString, platform);
+        QFETCH(int, screens);
+        QFETCH(QByteArray, asked);
+        QFETCH(QString, cause);
+
+        Environment environment{{"DISPLAY", ":171"}};
+        if (!asked.isNull())
+            environment["QT_QPA_PLATFORM"] = asked;
+        const QString line =
+            QString::fromStdString(quorvex::noWindowLine(platform, screens, lookup(environment)));
+        QCOMPARE(line, cause.isEmpty() ? QString() : lineStart + cause + QLatin1Char(')'));
+    }
+
+    // libwayland hands its handler a format and its arguments; the line
+    // passed on is exactly what they make, however long, its newline last.
+    void libwaylandLinesArePassedOnWhole_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QByteArray>("line");
+
+        const QByteArray own("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n");
+        QTest::newRow("libwayland's own line") << QByteArray("%s") << own << own;
+        QTest::newRow("its words around an argument")
+            << QByteArray("error in client communication (pid %s)\n") << QByteArray("4242")
+            << QByteArray("error in client communication (pid 4242)\n");
+        QTest::newRow("one newline") << QByteArray("%s") << QByteArray("\n") << QByteArray("\n");
+        QTest::newRow("one character") << QByteArray("%s") << QByteArray("x") << QByteArray("x");
+        const QByteArray page = QByteArray(5000, 'w') + '\n';
+        QTest::newRow("longer than a page") << QByteArray("%s") << page << page;
+    }
+
+    void libwaylandLinesArePassedOnWhole()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, argument);
+        QFETCH(QByteArray, line);
+        QCOMPARE(QByteArray::fromStdString(logLine(format.constData(), argument.constData())),
+                 line);
     }
 };
 

@@ -49,6 +49,8 @@ inline const std::vector<AnswerCase> &answerTable()
         {"d exponent", QStringLiteral("1d2"), 1, Refused},
         {"full-width digits", QStringLiteral("１０"), 10, 10},
         {"full-width fraction", QStringLiteral("１０．５"), 10, 10},
+        {"full-width nines", QStringLiteral("９９"), 99, 99},
+        {"full-width capital exponent", QStringLiteral("２Ｅ３"), 2000, 2000},
         {"full-width minus", QStringLiteral("－５"), Refused, Refused},
         {"digits then letters", QStringLiteral("25abc"), 25, 25},
         {"digits then emoji", QStringLiteral("12\U0001F600"), 12, 12},
