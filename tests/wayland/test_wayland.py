@@ -252,6 +252,28 @@ class Screen:
         Atspi.set_timeout(ATSPI_TIMEOUT_MS, ATSPI_TIMEOUT_MS)
         self.pid = pid
 
+    def listen(self, *event_types):
+        """Records, from now on, each event of `event_types` as (when, type,
+        the source's role, the source's name); read once pumped."""
+        heard = []
+
+        def record(event):
+            try:
+                source = event.source
+                heard.append((time.monotonic(), event.type, source.get_role_name(),
+                              source.get_name()))
+            except self.GLib.Error:
+                heard.append((time.monotonic(), event.type, None, None))
+        listener = self.Atspi.EventListener.new(record)
+        for event_type in event_types:
+            listener.register(event_type)
+        # Kept, or the bindings drop the listener with the last reference.
+        self.listeners = getattr(self, "listeners", []) + [listener]
+        return heard
+
+    def description(self, accessible):
+        return accessible.get_description()
+
     def pump(self):
         # Events the program sends update what libatspi keeps; they are
         # read only here. The caches are dropped anyway before each look.
@@ -470,7 +492,31 @@ def number_after(labels, prefix):
     raise Fault("no label reads %r...; the labels: %r" % (prefix, labels))
 
 
+# What a screen reader is told of a run's end, as the description of the
+# button that then has the focus; the average's label follows.
+TOLD_COMPLETED = "実験が終わりました。実験 %d 回、"
+TOLD_STOPPED = "中止しました。終わった実験 %d 回、"
+TOLD_STOPPED_AT_ONCE = "中止しました。終わった実験はありません"
+# Label name changes reach AT-SPI at most once every 50 ms in all.
+NAME_SPACING_S = 0.05
+LONG_RUN_S = 0.2
+
+
+def told_by(s, main, descriptions, told, step):
+    """The result `told` as the description of 実験, which takes the
+    window's focus once a run has ended (the headless compositor activates
+    no window, so AT-SPI shows no focus), and the event that said so."""
+    button = s.button(main, EXPERIMENT)
+    s.wait_for("実験's description to tell %r" % told, lambda: s.screen.description(button) == told)
+    s.wait_for("AT-SPI to hear 実験's description change",
+               lambda: any(e[2] == "push button" and e[3] == EXPERIMENT for e in descriptions))
+    del descriptions[:]
+    print("ok: %s: a screen reader is told %r" % (step, told))
+
+
 def drive(s):
+    names = s.screen.listen("object:property-change:accessible-name")
+    descriptions = s.screen.listen("object:property-change:accessible-description")
     step = "1. start-up"
     help_window = s.window(HELP_TITLE)
     s.button(help_window, HELP_CLOSE)
@@ -533,6 +579,48 @@ def drive(s):
                     % (step, estimate, average))
     print("ok: %s: %d x %d points; %d inside in the last, its estimate %.6f, the average %.6f"
           % (step, EXPERIMENTS, POINTS, inside, estimate, average))
+    told = TOLD_COMPLETED % EXPERIMENTS + [n for n in labels if n.startswith(AVERAGE_PREFIX)][0]
+    told_by(s, main, descriptions, told, step)
+
+    step = "4b. a long run, stopped by 中止"
+    s.press(main, EXPERIMENT)
+    s.answer(EXPERIMENTS_TITLE, "10", "10000")
+    # What was sent before is read now, and counts no more.
+    s.screen.pump()
+    del names[:]
+    started = time.monotonic()
+    s.answer(POINTS_TITLE, "100", "10000")
+    s.wait_for("the long run to be under way", lambda: s.enabled(main, STOP))
+    time.sleep(max(0.0, started + LONG_RUN_S - time.monotonic()))
+    # A quick machine may finish 10^8 points first.
+    stopped = s.enabled(main, STOP)
+    if stopped:
+        s.press(main, STOP)
+    s.wait_for("the run to end: 実験 on and 中止 off again",
+               lambda: s.enabled(main, EXPERIMENT) and not s.enabled(main, STOP), RUN_DEADLINE_S)
+    ran_s = time.monotonic() - started
+    from_labels = [e for e in names if e[2] == "label"]
+    # However slow the machine, at most one every 50 ms (and one at each
+    # end, and one in flight); a label's every frame would be some 300 a
+    # second.
+    if len(from_labels) > ran_s / NAME_SPACING_S + 3:
+        raise Fault("%s: %d label name changes reached AT-SPI in %.2f s"
+                    % (step, len(from_labels), ran_s))
+    if not from_labels:
+        raise Fault("%s: no label name change reached AT-SPI in %.2f s" % (step, ran_s))
+    labels = [name for role, name in s.read_in_order(main, MAIN_TITLE) if role == "label"]
+    # The experiment under way when 中止 came is not recorded.
+    finished = int(s.beside(main, EXPERIMENT_CAPTION)) - 1
+    average = [n for n in labels if n.startswith(AVERAGE_PREFIX)]
+    if not stopped:
+        told = TOLD_COMPLETED % 10000 + average[0]
+    elif finished:
+        told = TOLD_STOPPED % finished + average[0]
+    else:
+        told = TOLD_STOPPED_AT_ONCE
+    told_by(s, main, descriptions, told, step)
+    print("ok: %s: %d label name changes reached AT-SPI in %.2f s"
+          % (step, len(from_labels), ran_s))
 
     step = "5. 終了, then Yes"
     s.press(main, EXIT)
