@@ -12,6 +12,8 @@
 
 namespace quorvex {
 
+class CueHandOver;
+
 // Plays cues through SDL_mixer on a single channel, so a new cue always
 // replaces the one sounding.
 //
@@ -93,9 +95,7 @@ public:
     static constexpr std::chrono::milliseconds kReopenInterval{1000};
 
 private:
-    struct Shared;
-    class Worker;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<CueHandOver> handOver_;
     std::thread thread_;
     bool closed_ = false;
 };
