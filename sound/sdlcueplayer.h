@@ -12,6 +12,8 @@
 
 namespace quorvex {
 
+class CueHandOver;
+
 // Plays cues through SDL_mixer on a single channel, so a new cue always
 // replaces the one sounding.
 //
@@ -75,9 +77,10 @@ public:
     bool shutDown(std::chrono::milliseconds grace = kDefaultGrace);
 
     // Over twice what a working server takes to let go of the device (50 to
-    // 65 ms measured), and short enough that on a loaded machine the program
-    // still ends within half a second of the user's asking when the server
-    // is stuck. Past it the cue is only cut short: nothing else is lost.
+    // 65 ms measured), and a small part of the half second the program means
+    // to end within when the server is stuck: with a frozen server it ended
+    // 155 ms after the user's asking. Past it the cue is only cut short:
+    // nothing else is lost.
     static constexpr std::chrono::milliseconds kDefaultGrace{150};
 
     // A cue heard later than this after its button seems to belong to
@@ -93,9 +96,7 @@ public:
     static constexpr std::chrono::milliseconds kReopenInterval{1000};
 
 private:
-    struct Shared;
-    class Worker;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<CueHandOver> handOver_;
     std::thread thread_;
     bool closed_ = false;
 };
