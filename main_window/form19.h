@@ -23,9 +23,6 @@ class PacedLabel;
 // is made; the handlers change only label texts, enabled states, the
 // pointer and what is drawn.
 class Form19 final : public QWidget, private RunWindow {
-    // A class of its own for Qt's accessibility, which lists of this
-    // window only the controls that its layout shows.
-    Q_OBJECT
 public:
     explicit Form19(const Services &services);
 
