@@ -1,51 +1,9 @@
 #pragma once
 
+#include "app/displaylines.h"
 #include "app/sessionplan.h"
 
-#include <QString>
-#include <QtGlobal>
-
-#include <cstdarg>
-#include <string>
-#include <string_view>
-#include <vector>
-
 namespace quorvex {
-
-// One message Qt gave while it was starting a platform plugin.
-struct StartMessage {
-    QtMsgType type;
-    QString category; // empty where Qt gave none
-    QString text;
-};
-
-// The one line left on standard error when Qt could start none of the
-// platforms it tried. `said` is what Qt said meanwhile, its fatal message
-// last: Qt names each platform it tried and could not start, and the fatal
-// message lists those it has. For each tried platform the line names why:
-// a platform Qt does not have (and those it has), no Wayland compositor at
-// the socket libwayland looks for, or DISPLAY as it stands (unset, set but
-// empty, or its value). Where the fatal message came from a platform of
-// QT_QPA_PLATFORM's list that Qt was still starting (eglfs without a GPU),
-// the line names that platform and how to do without it. Where Qt named
-// none, DISPLAY as it stands. Whatever the environment holds, one line,
-// without its newline.
-std::string noDisplayLine(const std::vector<StartMessage> &said,
-                          const EnvironmentLookup &environment);
-
-// The same line where Qt did start `platform` (as QGuiApplication names
-// it) but the user will see no window on it: it found no screen (linuxfb
-// without a framebuffer), or it draws nowhere ("minimal"). Empty where the
-// platform can show a window.
-std::string noWindowLine(const QString &platform, qsizetype screens,
-                         const EnvironmentLookup &environment);
-
-// A line libwayland hands its log handler, formatted whole, however long.
-std::string waylandLogLine(const char *format, va_list arguments);
-
-// How that line begins, whatever the causes it names after it (UTF-8).
-constexpr std::string_view noDisplayLineStart =
-    "quorvex: グラフィカルなディスプレイに接続できません (needs a graphical display; ";
 
 // Lives while the QApplication is constructed. When Qt cannot initialise
 // any platform plugin it prints several lines meant for developers and
@@ -61,7 +19,9 @@ constexpr std::string_view noDisplayLineStart =
 // time.
 class DisplayGuard {
 public:
-    DisplayGuard();
+    // `environment` is the user's, as the program found it (the lines
+    // name DISPLAY and the rest as the user set them).
+    explicit DisplayGuard(EnvironmentLookup environment);
     ~DisplayGuard();
     DisplayGuard(const DisplayGuard &) = delete;
     DisplayGuard &operator=(const DisplayGuard &) = delete;

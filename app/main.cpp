@@ -26,10 +26,11 @@
 int main(int argc, char *argv[])
 {
     // Before Qt or any thread reads the environment.
-    const quorvex::SessionPlan session = quorvex::planSession();
+    const quorvex::EnvironmentLookup environment = quorvex::processEnvironment();
+    const quorvex::SessionPlan session = quorvex::planSession(environment);
     quorvex::applySessionPlan(session);
 
-    quorvex::DisplayGuard noDisplay;
+    quorvex::DisplayGuard noDisplay(environment);
     QApplication app(argc, argv);
     quorvex::finishQtStart(session);
     noDisplay.release();

@@ -1,5 +1,6 @@
 #include "app/sessionplan.h"
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -124,12 +125,21 @@ SessionPlan planSession(const EnvironmentLookup &environment)
     return plan;
 }
 
-SessionPlan planSession()
+EnvironmentLookup processEnvironment()
 {
-    return planSession([](const char *name) {
-        const char *value = std::getenv(name);
-        return value ? QByteArray(value) : QByteArray();
-    });
+    // A copy, so that what applySessionPlan() sets later is not read as
+    // the user's.
+    QHash<QByteArray, QByteArray> variables;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray pair(*entry);
+        const qsizetype equals = pair.indexOf('=');
+        if (equals > 0)
+            variables.insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    return [variables](const char *name) {
+        const auto found = variables.constFind(QByteArray(name));
+        return found == variables.constEnd() ? QByteArray() : *found;
+    };
 }
 
 void applySessionPlan(const SessionPlan &plan)

@@ -64,8 +64,9 @@ using EnvironmentLookup = std::function<QByteArray(const char *name)>;
 
 SessionPlan planSession(const EnvironmentLookup &environment);
 
-// The plan for this process's own environment.
-SessionPlan planSession();
+// This process's environment as it is now: read once, before anything
+// changes it, for the session plan and for the lines of the display guard.
+EnvironmentLookup processEnvironment();
 
 // Sets the variables the plan names and, without a runtime folder, keeps
 // Qt from making one and drops what Qt says about it. Call before the

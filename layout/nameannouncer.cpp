@@ -15,6 +15,8 @@ NameAnnouncer::NameAnnouncer(Tell tell, QObject *parent) : QObject(parent), tell
             QAccessible::updateAccessibility(&event);
         };
     timer_.setSingleShot(true);
+    // A coarse timer may fire 5 % early, which would tell more often.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { announceNext(); });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sound/cuerequest.h"
-#include "sound/sdlcueplayer.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +17,7 @@ namespace quorvex {
 // threads, so that a thread left behind still holds it.
 class CueHandOver {
 public:
-    using State = SdlCuePlayer::State;
+    using State = CuePlayerState;
 
     // The user-interface side.
 

@@ -1,7 +1,6 @@
 #include "sound/cuethread.h"
 
 #include "sound/cuehandover.h"
-#include "sound/sdlcueplayer.h"
 
 #include <SDL.h>
 
@@ -13,11 +12,11 @@ namespace quorvex {
 
 namespace {
 
-using State = SdlCuePlayer::State;
+using State = CuePlayerState;
 
 bool tooLate(SteadyClock::time_point askedAt)
 {
-    return SteadyClock::now() - askedAt > SdlCuePlayer::kLateCueLimit;
+    return SteadyClock::now() - askedAt > lateCueLimit;
 }
 
 } // namespace
@@ -67,7 +66,7 @@ void CueThread::handle(const CueRequest &request)
     if (tooLate(request.askedAt))
         return;
     if (!device_.isOpen()) {
-        if (SteadyClock::now() - lastAttempt_ < SdlCuePlayer::kReopenInterval)
+        if (SteadyClock::now() - lastAttempt_ < reopenInterval)
             return;
         handOver_->report(State::Opening);
         const bool opened = open();

@@ -1,13 +1,11 @@
 #include "sound/mixtimes.h"
 
-#include "sound/sdlcueplayer.h"
-
 namespace quorvex {
 
 namespace {
 
 constexpr SteadyClock::rep kLateTicks =
-    std::chrono::duration_cast<SteadyClock::duration>(SdlCuePlayer::kLateCueLimit).count();
+    std::chrono::duration_cast<SteadyClock::duration>(lateCueLimit).count();
 
 SteadyClock::rep ticks(SteadyClock::time_point moment)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/cuerequest.h"
+
 #include "services/cueplayer.h"
 
 #include <QByteArray>
@@ -38,12 +40,7 @@ class CueHandOver;
 // user-interface thread in the program.
 class SdlCuePlayer final : public CuePlayer {
 public:
-    enum class State {
-        Opening, // the thread is opening the device and decoding the cues
-        Ready,   // the device is open, and cues are played
-        Silent,  // no working device: the next cue tries to open it again
-        Closed,  // shutDown() has finished
-    };
+    using State = CuePlayerState;
 
     // Returns at once. The files of `preload` are decoded as soon as the
     // device is open, so that playing one is only a hand-over to the mixer;
@@ -83,17 +80,9 @@ public:
     // nothing else is lost.
     static constexpr std::chrono::milliseconds kDefaultGrace{150};
 
-    // A cue heard later than this after its button seems to belong to
-    // something else on the screen, so it is dropped instead. A working
-    // device sounds one within about 50 ms of its PlayCue(), a device opened
-    // again for it within about 120 ms.
-    static constexpr std::chrono::milliseconds kLateCueLimit{500};
-
-    // How often, at most, the device is opened again for a cue when there is
-    // none, and a cue asked for in between is dropped: on a machine whose
-    // server never comes, a user clicking fast still costs at most one
-    // connection attempt a second.
-    static constexpr std::chrono::milliseconds kReopenInterval{1000};
+    // See cuerequest.h.
+    static constexpr std::chrono::milliseconds kLateCueLimit = lateCueLimit;
+    static constexpr std::chrono::milliseconds kReopenInterval = reopenInterval;
 
 private:
     std::shared_ptr<CueHandOver> handOver_;

@@ -201,8 +201,9 @@ void TestPacedLabel::labelsTellOfNewTextsAtMostTwentyTimesASecondInAll()
     }
     const qint64 changedFor = since.elapsed();
     const std::size_t during = told.size();
-    // However slow the machine, no more often than one every 50 ms.
-    QVERIFY2(during <= std::size_t(changedFor / NameAnnouncer::spacingMs + 1),
+    // However slow the machine, no more often than one every 50 ms (and
+    // one at the start, and a millisecond's rounding).
+    QVERIFY2(during <= std::size_t(changedFor / NameAnnouncer::spacingMs + 2),
              qPrintable(QStringLiteral("%1 in %2 ms").arg(during).arg(changedFor)));
     // Once the texts rest, each label's last text is told.
     for (PacedLabel *label : labels)

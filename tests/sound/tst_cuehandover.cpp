@@ -7,13 +7,13 @@
 
 using quorvex::CueHandOver;
 using quorvex::CueRequest;
-using quorvex::SdlCuePlayer;
+using quorvex::CuePlayerState;
 using quorvex::SteadyClock;
 using std::chrono::milliseconds;
 
 namespace {
 
-using State = SdlCuePlayer::State;
+using State = CuePlayerState;
 
 CueRequest request(const char *fileName)
 {

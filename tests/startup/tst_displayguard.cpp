@@ -61,7 +61,7 @@ private slots:
         seen.clear();
         const QtMessageHandler testlib = qInstallMessageHandler(record);
         {
-            quorvex::DisplayGuard guard;
+            quorvex::DisplayGuard guard(quorvex::processEnvironment());
             qWarning("first");
             qCWarning(lcGuardTest, "second");
             QCOMPARE(seen.size(), size_t(0));
@@ -84,7 +84,7 @@ private slots:
         seen.clear();
         const QtMessageHandler testlib = qInstallMessageHandler(record);
         {
-            quorvex::DisplayGuard guard;
+            quorvex::DisplayGuard guard(quorvex::processEnvironment());
             qCWarning(lcGuardTest, "the first plugin's complaint");
             qCInfo(lcQpaPlugin, "Could not find the Qt platform plugin \"bogus\" in \"\"");
             qCDebug(lcGuardTest, "asked for by the user");
