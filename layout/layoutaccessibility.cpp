@@ -56,9 +56,8 @@ public:
         if (hiddenInItsWindow(button()))
             return;
         if (actionName == pressAction()) {
-            // As Qt's own buttons do: pressed for a moment, clicked after.
             if (button()->isEnabled())
-                button()->animateClick();
+                clickSoon(button());
             return;
         }
         QAccessibleWidget::doAction(actionName);
@@ -73,6 +72,23 @@ public:
 
 private:
     LayoutButton *button() const { return static_cast<LayoutButton *>(widget()); }
+
+    // Clicked from the event loop, at once: not animated as Qt's buttons
+    // are, whose moment pressed made Stop from a screen reader 100 ms late;
+    // and not within the call, which AT-SPI answers only once it returns,
+    // while 終了 and 実験 return only once their boxes are answered. The
+    // button may have changed meanwhile, or gone (a disabled one ignores
+    // click() itself).
+    static void clickSoon(QAbstractButton *button)
+    {
+        QMetaObject::invokeMethod(
+            button,
+            [button] {
+                if (!hiddenInItsWindow(button))
+                    button->click();
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 class WindowAccessible final : public QAccessibleWidget {

@@ -26,6 +26,17 @@ QList<QObject *> accessibleChildren(QObject *window)
     return children;
 }
 
+QAccessibleActionInterface *actionsOf(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->actionInterface() : nullptr;
+}
+
+void pressAccessibly(QWidget *button)
+{
+    actionsOf(button)->doAction(QAccessibleActionInterface::pressAction());
+}
+
 } // namespace
 
 class TestForm19Accessibility : public QObject {
@@ -37,6 +48,9 @@ private slots:
     void shownControlsAllStayListed();
     void labelsTellTheTextsOfTheLastPointPlotted_data();
     void labelsTellTheTextsOfTheLastPointPlotted();
+    void aPressLandsFromTheEventLoopBeforeAnyTimer();
+    void aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore_data();
+    void aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore();
 };
 
 void TestForm19Accessibility::explanationIsThereForAssistiveTechnologyOnlyWhenShown_data()
@@ -68,7 +82,7 @@ void TestForm19Accessibility::explanationIsThereForAssistiveTechnologyOnlyWhenSh
     QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), shown);
 
     // A press asked of the button's own interface, as a screen reader
-    // asks it; Qt's buttons click a moment later.
+    // asks it; the click comes from the event loop.
     QSignalSpy clicked(explanation, &QPushButton::clicked);
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicked.wait(500), shown);
@@ -162,6 +176,52 @@ void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted()
         QCOMPARE(label->text(), expected[i]);
         QCOMPARE(label->caption(), expected[i]);
     }
+}
+
+// Not animated as Qt's buttons are (100 ms pressed first), so Stop from a
+// screen reader is as quick as a click; and not within the call either,
+// which AT-SPI answers only once it has returned: Exit's question must
+// not hold the answer until it is answered.
+void TestForm19Accessibility::aPressLandsFromTheEventLoopBeforeAnyTimer()
+{
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.form.Form_Activate();
+    f.fakes.dialogs.no();
+    pressAccessibly(f.form.command(1));
+    QCOMPARE(f.fakes.dialogs.shown().size(), std::size_t(0));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.fakes.dialogs.shown().size(), std::size_t(1));
+    QCOMPARE(f.fakes.dialogs.shown()[0].title, RunText::quitTitleOnExit.toString());
+}
+
+void TestForm19Accessibility::aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("the button disabled") << "disabled";
+    QTest::newRow("the button hidden") << "hidden";
+    QTest::newRow("nothing") << "";
+}
+
+// A press asked, and the button changed before the event loop turns.
+void TestForm19Accessibility::aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore()
+{
+    QFETCH(QString, meanwhile);
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.form.Form_Activate();
+    QPushButton *help = f.form.command(3);
+    QSignalSpy clicked(help, &QPushButton::clicked);
+    pressAccessibly(help);
+    if (meanwhile == "disabled") {
+        help->setEnabled(false);
+    } else if (meanwhile == "hidden") {
+        help->hide();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(clicked.size(), meanwhile.isEmpty() ? 1 : 0);
 }
 
 QTEST_MAIN(TestForm19Accessibility)
