@@ -6,6 +6,7 @@
 #include "tests/support/pixels.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,11 @@ QAccessibleActionInterface *actionsOf(QWidget *widget)
     return iface ? iface->actionInterface() : nullptr;
 }
 
+bool offersPress(QWidget *button)
+{
+    return actionsOf(button)->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
 void pressAccessibly(QWidget *button)
 {
     actionsOf(button)->doAction(QAccessibleActionInterface::pressAction());
@@ -48,6 +54,9 @@ private slots:
     void shownControlsAllStayListed();
     void labelsTellTheTextsOfTheLastPointPlotted_data();
     void labelsTellTheTextsOfTheLastPointPlotted();
+    void aDisabledButtonOffersNoPress_data();
+    void aDisabledButtonOffersNoPress();
+    void aBoxIsNotAmongTheWindowsControls();
     void aPressLandsFromTheEventLoopBeforeAnyTimer();
     void aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore_data();
     void aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore();
@@ -176,6 +185,54 @@ void TestForm19Accessibility::labelsTellTheTextsOfTheLastPointPlotted()
         QCOMPARE(label->text(), expected[i]);
         QCOMPARE(label->caption(), expected[i]);
     }
+}
+
+void TestForm19Accessibility::aDisabledButtonOffersNoPress_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("中止 disabled by activation") << 4 << false;
+    QTest::newRow("実験 enabled by activation") << 2 << true;
+    QTest::newRow("終了 disabled by the program") << 1 << false;
+}
+
+void TestForm19Accessibility::aDisabledButtonOffersNoPress()
+{
+    QFETCH(int, button);
+    QFETCH(bool, enabled);
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.form.Form_Activate();
+    QPushButton *pressed = f.form.command(button);
+    if (!enabled)
+        pressed->setEnabled(false);
+    QCOMPARE(pressed->isEnabled(), enabled);
+    QCOMPARE(offersPress(pressed), enabled);
+    QSignalSpy clicked(pressed, &QPushButton::clicked);
+    pressAccessibly(pressed);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicked.size(), enabled ? 1 : 0);
+}
+
+void TestForm19Accessibility::aBoxIsNotAmongTheWindowsControls()
+{
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.form.Form_Activate();
+    const int before = int(accessibleChildren(&f.form).size());
+    // A box of the window's own, as the program's boxes are: a screen
+    // reader finds it as a window of its own, not as a control in this one.
+    auto *box = new QDialog(&f.form);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QList<QObject *> children = accessibleChildren(&f.form);
+    QVERIFY(!children.contains(box));
+    QCOMPARE(int(children.size()), before);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&f.form)->indexOfChild(
+                 QAccessible::queryAccessibleInterface(box)),
+             -1);
 }
 
 // Not animated as Qt's buttons are (100 ms pressed first), so Stop from a
