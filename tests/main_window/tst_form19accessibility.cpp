@@ -1,5 +1,6 @@
 #include "experiment/estimates.h"
 #include "experiment/runtexts.h"
+#include "layout/layoutbutton.h"
 #include "layout/layoutcontrols.h"
 #include "tests/main_window/form19fixture.h"
 #include "tests/support/numbertexts.h"
@@ -45,6 +46,8 @@ void pressAccessibly(QWidget *button)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Qt::WindowModality)
+
 class TestForm19Accessibility : public QObject {
     Q_OBJECT
 private slots:
@@ -58,6 +61,10 @@ private slots:
     void aDisabledButtonOffersNoPress();
     void aBoxIsNotAmongTheWindowsControls();
     void aPressLandsFromTheEventLoopBeforeAnyTimer();
+    void aBoxInTheWayBlocksWhatAClickCouldNotReach_data();
+    void aBoxInTheWayBlocksWhatAClickCouldNotReach();
+    void aBoxBlocksNeitherItselfNorWhatItOpened_data();
+    void aBoxBlocksNeitherItselfNorWhatItOpened();
     void aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore_data();
     void aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore();
 };
@@ -253,15 +260,104 @@ void TestForm19Accessibility::aPressLandsFromTheEventLoopBeforeAnyTimer()
     QCOMPARE(f.fakes.dialogs.shown()[0].title, RunText::quitTitleOnExit.toString());
 }
 
+void TestForm19Accessibility::aBoxInTheWayBlocksWhatAClickCouldNotReach_data()
+{
+    QTest::addColumn<Qt::WindowModality>("modality");
+    QTest::addColumn<bool>("ofThisWindow"); // or of a window of its own
+    QTest::addColumn<bool>("blocks");
+    QTest::newRow("modal to the application, of this window")
+        << Qt::ApplicationModal << true << true;
+    QTest::newRow("modal to the application, of another window")
+        << Qt::ApplicationModal << false << true;
+    QTest::newRow("modal to this window") << Qt::WindowModal << true << true;
+    QTest::newRow("modal to another window") << Qt::WindowModal << false << false;
+    QTest::newRow("not modal") << Qt::NonModal << true << false;
+}
+
+// As Qt keeps the mouse and the keys from a window that a modal box
+// blocks, it is out of reach for assistive technology too; once the box
+// is answered, it is back.
+void TestForm19Accessibility::aBoxInTheWayBlocksWhatAClickCouldNotReach()
+{
+    QFETCH(Qt::WindowModality, modality);
+    QFETCH(bool, ofThisWindow);
+    QFETCH(bool, blocks);
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.form.Form_Activate();
+    QWidget other;
+    QDialog box(ofThisWindow ? static_cast<QWidget *>(&f.form) : &other);
+    box.setWindowModality(modality);
+    if (!ofThisWindow)
+        other.show();
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    QPushButton *help = f.form.command(3);
+    QVERIFY(help->isEnabled());
+    QCOMPARE(offersPress(help), !blocks);
+    // The picture takes the focus, an action of its own.
+    QCOMPARE(actionsOf(f.form.picture1())->actionNames().isEmpty(), blocks);
+    QSignalSpy clicked(help, &QPushButton::clicked);
+    pressAccessibly(help);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicked.size(), blocks ? 0 : 1);
+    QCOMPARE(f.fakes.windows.requests, blocks ? QStringList() : QStringList{"help"});
+
+    box.accept();
+    QVERIFY(offersPress(help));
+    QVERIFY(!actionsOf(f.form.picture1())->actionNames().isEmpty());
+    pressAccessibly(help);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicked.size(), blocks ? 1 : 2);
+}
+
+void TestForm19Accessibility::aBoxBlocksNeitherItselfNorWhatItOpened_data()
+{
+    QTest::addColumn<Qt::WindowModality>("modality");
+    QTest::addColumn<bool>("inABoxItOpened"); // or in the box itself
+    QTest::newRow("modal to the application, its own button") << Qt::ApplicationModal << false;
+    QTest::newRow("modal to the application, a box it opened") << Qt::ApplicationModal << true;
+    QTest::newRow("modal to its window, its own button") << Qt::WindowModal << false;
+    QTest::newRow("modal to its window, a box it opened") << Qt::WindowModal << true;
+}
+
+void TestForm19Accessibility::aBoxBlocksNeitherItselfNorWhatItOpened()
+{
+    QFETCH(Qt::WindowModality, modality);
+    QFETCH(bool, inABoxItOpened);
+    Fixture f;
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    f.form.Form_Activate();
+    QDialog box(&f.form);
+    box.setWindowModality(modality);
+    QDialog opened(&box);
+    auto *button = new LayoutButton(QStringLiteral("OK"), inABoxItOpened ? &opened : &box);
+    box.show();
+    if (inABoxItOpened)
+        opened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(button->window()));
+    QVERIFY(!offersPress(f.form.command(3)));
+    QVERIFY(offersPress(button));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    pressAccessibly(button);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicked.size(), 1);
+}
+
 void TestForm19Accessibility::aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore_data()
 {
     QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a box opened") << "box";
     QTest::newRow("the button disabled") << "disabled";
     QTest::newRow("the button hidden") << "hidden";
     QTest::newRow("nothing") << "";
 }
 
-// A press asked, and the button changed before the event loop turns.
+// Two presses asked before the event loop turns (終了 then HELP): the
+// first one's box is open by the time the second would land.
 void TestForm19Accessibility::aPressStillWaitingIsDroppedIfTheButtonCannotBeClickedAnyMore()
 {
     QFETCH(QString, meanwhile);
@@ -272,7 +368,11 @@ void TestForm19Accessibility::aPressStillWaitingIsDroppedIfTheButtonCannotBeClic
     QPushButton *help = f.form.command(3);
     QSignalSpy clicked(help, &QPushButton::clicked);
     pressAccessibly(help);
-    if (meanwhile == "disabled") {
+    QDialog box(&f.form);
+    if (meanwhile == "box") {
+        box.setModal(true);
+        box.show();
+    } else if (meanwhile == "disabled") {
         help->setEnabled(false);
     } else if (meanwhile == "hidden") {
         help->hide();
