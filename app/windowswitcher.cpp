@@ -10,8 +10,32 @@ namespace quorvex {
 
 WindowSwitcher::WindowSwitcher(Dialogs &dialogs, CuePlayer &cues, SliceLoop &slices, Clock &clock,
                                ProgramLifetime &lifetime)
-    : services_{dialogs, cues, slices, clock, lifetime, *this}
+    : dialogs_(dialogs, *this), services_{dialogs_, cues, slices, clock, lifetime, *this}
 {
+}
+
+template <class Ask>
+auto WindowSwitcher::WatchedDialogs::whileOpen(Ask ask)
+{
+    ++open_;
+    const auto answer = ask();
+    --open_;
+    // The handler that asked goes on from here and returns to the loop
+    // below, where a window left meanwhile can go.
+    if (open_ == 0)
+        switcher_.scheduleDestroy();
+    return answer;
+}
+
+QString WindowSwitcher::WatchedDialogs::inputBox(const QString &prompt, const QString &title,
+                                                 const QString &defaultText)
+{
+    return whileOpen([&] { return dialogs_.inputBox(prompt, title, defaultText); });
+}
+
+std::int16_t WindowSwitcher::WatchedDialogs::yesNoBox(const QString &prompt, const QString &title)
+{
+    return whileOpen([&] { return dialogs_.yesNoBox(prompt, title); });
 }
 
 WindowSwitcher::~WindowSwitcher() = default;
@@ -56,17 +80,27 @@ void WindowSwitcher::retireCurrent()
         return;
     current_->hide();
     retired_.push_back(std::move(current_));
-    if (!destroyScheduled_) {
-        destroyScheduled_ = true;
-        // The handler that asked for the switch, and the button code that
-        // called it, are still on the stack: destroy from the event loop.
-        QTimer::singleShot(0, [this] { destroyRetired(); });
-    }
+    scheduleDestroy();
+}
+
+void WindowSwitcher::scheduleDestroy()
+{
+    if (destroyScheduled_ || retired_.empty())
+        return;
+    destroyScheduled_ = true;
+    // The handler that asked for the switch, and the button code that
+    // called it, are still on the stack: destroy from the event loop.
+    QTimer::singleShot(0, &context_, [this] { destroyRetired(); });
 }
 
 void WindowSwitcher::destroyRetired()
 {
     destroyScheduled_ = false;
+    // Any loop delivers the timer, a box's too, and the box's window (whose
+    // child the box is, on its handler's stack) may be among those left:
+    // the box's return schedules this again.
+    if (dialogs_.anyOpen())
+        return;
     // From the event loop, so no handler of these windows is on the stack;
     // a run's slices go with its window.
     retired_.clear();

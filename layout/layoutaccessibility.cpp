@@ -4,6 +4,7 @@
 #include "layout/layoutbutton.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFrame>
 
 #include <algorithm>
@@ -20,9 +21,64 @@ bool hiddenInItsWindow(const QWidget *widget)
     return !widget->isVisibleTo(widget->window());
 }
 
-class ButtonAccessible final : public QAccessibleWidget {
+// Whether `window` is `opener` or a window opened from it, however deep.
+bool openedFrom(const QWidget *window, const QWidget *opener)
+{
+    for (const QWidget *w = window; w; w = w->parentWidget())
+        if (w == opener)
+            return true;
+    return false;
+}
+
+// Whether a modal box keeps the mouse and the keys from `widget`, by Qt's
+// rule: a box modal to the application blocks every window but itself and
+// those opened from it, one modal to its window the windows it was opened
+// from.
+bool blockedByModalBox(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    const auto windows = QApplication::topLevelWidgets();
+    for (const QWidget *box : windows) {
+        if (box == window || !box->isModal() || !box->isVisible())
+            continue;
+        const bool blocks = box->windowModality() == Qt::WindowModal ? openedFrom(box, window)
+                                                                     : !openedFrom(window, box);
+        if (blocks)
+            return true;
+    }
+    return false;
+}
+
+// Whether the user could use `widget` now: shown with its window, and no
+// box in the way. AT-SPI reaches a blocked window all the same; what the
+// mouse and the keys cannot do there, a screen reader cannot do either, so
+// that no handler runs while another waits on its box.
+bool reachable(const QWidget *widget)
+{
+    return !hiddenInItsWindow(widget) && !blockedByModalBox(widget);
+}
+
+// A control of the program's own: while its user could not use it, it
+// offers no action and does none asked of it.
+class ControlAccessible : public QAccessibleWidget {
 public:
-    explicit ButtonAccessible(LayoutButton *button) : QAccessibleWidget(button, QAccessible::Button)
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QStringList actionNames() const override
+    {
+        return reachable(widget()) ? QAccessibleWidget::actionNames() : QStringList();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (reachable(widget()))
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+class ButtonAccessible final : public ControlAccessible {
+public:
+    explicit ButtonAccessible(LayoutButton *button) : ControlAccessible(button, QAccessible::Button)
     {
     }
 
@@ -43,25 +99,24 @@ public:
 
     QStringList actionNames() const override
     {
-        if (hiddenInItsWindow(button()))
+        if (!reachable(button()))
             return {};
         QStringList names;
         if (button()->isEnabled())
             names << pressAction();
-        return names + QAccessibleWidget::actionNames();
+        return names + ControlAccessible::actionNames();
     }
 
     void doAction(const QString &actionName) override
     {
-        if (hiddenInItsWindow(button()))
+        if (!reachable(button()))
             return;
         if (actionName == pressAction()) {
-            // As Qt's own buttons do: pressed for a moment, clicked after.
             if (button()->isEnabled())
-                button()->animateClick();
+                clickSoon(button());
             return;
         }
-        QAccessibleWidget::doAction(actionName);
+        ControlAccessible::doAction(actionName);
     }
 
     QStringList keyBindingsForAction(const QString &actionName) const override
@@ -73,6 +128,23 @@ public:
 
 private:
     LayoutButton *button() const { return static_cast<LayoutButton *>(widget()); }
+
+    // Clicked from the event loop, at once: not animated as Qt's buttons
+    // are, whose moment pressed made Stop from a screen reader 100 ms late;
+    // and not within the call, which AT-SPI answers only once it returns,
+    // while 終了 and 実験 return only once their boxes are answered. A box
+    // may have opened meanwhile (two presses queued), or the button gone
+    // (a disabled one ignores click() itself).
+    static void clickSoon(QAbstractButton *button)
+    {
+        QMetaObject::invokeMethod(
+            button,
+            [button] {
+                if (reachable(button))
+                    button->click();
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 class WindowAccessible final : public QAccessibleWidget {
@@ -140,7 +212,7 @@ QAccessibleInterface *layoutFactory(const QString &className, QObject *object)
     // screen reader would announce a window within the window for the
     // picture and for the line under the buttons.
     if (dynamic_cast<DrawingSurface *>(widget))
-        return new QAccessibleWidget(widget, QAccessible::Graphic);
+        return new ControlAccessible(widget, QAccessible::Graphic);
     if (const auto *frame = qobject_cast<const QFrame *>(object);
         frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
         return new QAccessibleWidget(widget, QAccessible::Separator);

@@ -63,6 +63,8 @@ private slots:
     void helpInsideARunDestroysTheWindowAndStopsItsRun();
     void windowSystemCloseEndsTheProgram_data();
     void windowSystemCloseEndsTheProgram();
+    void aWindowLeftUnderItsBoxGoesOnlyOnceItsBoxesHaveReturned_data();
+    void aWindowLeftUnderItsBoxGoesOnlyOnceItsBoxesHaveReturned();
 };
 
 void TestWindowSwitcher::startsWithTheHelpPage()
@@ -190,6 +192,56 @@ void TestWindowSwitcher::windowSystemCloseEndsTheProgram()
     // Nothing switches any more once the program has ended.
     f.windows.showMainWindow();
     QCOMPARE(f.visibleWindows(), 0);
+}
+
+void TestWindowSwitcher::aWindowLeftUnderItsBoxGoesOnlyOnceItsBoxesHaveReturned_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QList<int>>("clickedUnder"); // while the first box is open
+    QTest::addColumn<DialogSteps>("answers");
+    QTest::newRow("quit box, HELP") << 1 << QList<int>{3} << DialogSteps{DialogStep::no()};
+    QTest::newRow("experiments box, 中止 then HELP")
+        << 2 << QList<int>{4, 3} << DialogSteps{DialogStep::typed("1"), DialogStep::typed("10")};
+    // Each box returns into the handler, which asks the next at once.
+    QTest::newRow("experiments box cancelled, then its quit question")
+        << 2 << QList<int>{4, 3}
+        << DialogSteps{DialogStep::cancel(), DialogStep::no(), DialogStep::typed("1"),
+                       DialogStep::typed("10")};
+}
+
+// A box's own loop runs events, the switcher's timer too, while the
+// handler that asked waits on the box, and the box is a child of that
+// handler's window: the window asked to go is hidden at once, but it is
+// destroyed only once the last of its boxes has returned.
+void TestWindowSwitcher::aWindowLeftUnderItsBoxGoesOnlyOnceItsBoxesHaveReturned()
+{
+    QFETCH(int, opener);
+    QFETCH(QList<int>, clickedUnder);
+    QFETCH(DialogSteps, answers);
+    Fixture f;
+    f.windows.showMainWindow();
+    QPointer<Form19> main = f.windows.mainWindow();
+    QList<bool> aliveUnder;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        f.dialogs.whileOpen([&, first = i == 0] {
+            if (first) {
+                for (int n : clickedUnder)
+                    main->command(n)->click();
+            }
+            QCoreApplication::processEvents(); // as the box's loop does
+            aliveUnder << !main.isNull();
+        });
+        f.dialogs.follow({answers[i]});
+    }
+    main->command(opener)->click();
+    QVERIFY(f.dialogs.finished());
+    QCOMPARE(aliveUnder, QList<bool>(answers.size(), true));
+    QVERIFY(f.windows.helpWindow());
+    QVERIFY(main && !main->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!main);
+    QVERIFY(f.slices.idle()); // a run started on it went with it
+    QCOMPARE(f.visibleWindows(), 1);
 }
 
 QTEST_MAIN(TestWindowSwitcher)

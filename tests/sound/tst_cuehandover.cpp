@@ -6,8 +6,8 @@
 #include <thread>
 
 using quorvex::CueHandOver;
-using quorvex::CueRequest;
 using quorvex::CuePlayerState;
+using quorvex::CueRequest;
 using quorvex::SteadyClock;
 using std::chrono::milliseconds;
 

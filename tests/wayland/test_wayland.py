@@ -631,6 +631,17 @@ def drive(s):
         raise Fault("%s: the question reads %r with the buttons %r, expected %r with %r"
                     % (step, asked, buttons, [QUIT_PROMPT], [YES, NO]))
     print("ok: %s: %r asks %r, with %s" % (step, QUIT_TITLE, QUIT_PROMPT, " and ".join(buttons)))
+    # The box blocks the window under it: a screen reader can press there
+    # no more than the mouse can, or a switch or a run would start beneath.
+    offered = {name: s.screen.Atspi.Action.get_n_actions(s.button(main, name))
+               for name in (HELP, EXPERIMENT)}
+    if any(offered.values()):
+        raise Fault("%s: under %r the main window's buttons offer actions %r"
+                    % (step, QUIT_TITLE, offered))
+    shown = sorted(title for title, _ in s.screen.windows() or [])
+    if shown != sorted([MAIN_TITLE, QUIT_TITLE]):
+        raise Fault("%s: under %r the program shows %r" % (step, QUIT_TITLE, shown))
+    print("ok: %s: under %r, %s offer no action" % (step, QUIT_TITLE, " and ".join(offered)))
     answered = time.monotonic()
     try:
         s.press(question, YES)
