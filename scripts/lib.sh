@@ -59,11 +59,9 @@ EOF
     fi
 }
 
-# configure_and_build DIR TARGET [cmake options...]; TARGET "all" builds
-# everything the options enable.
+# configure_and_build PRESET: configures and builds by the configure and
+# build presets of that name, which say the folder, the options and the
+# targets. cmake and ctest look for the presets in the folder they start in.
 configure_and_build() {
-    local dir=$1 target=$2
-    shift 2
-    cmake -S "$repo_root" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" --parallel --target "$target"
+    (cd "$repo_root" && cmake --preset "$1" && cmake --build --preset "$1" --parallel)
 }
