@@ -1,5 +1,6 @@
-# Shared by scripts/run and scripts/test: install what is missing, then
-# configure and build.
+# shellcheck shell=bash
+# Shared by scripts/run, scripts/test and scripts/package: install what is
+# missing, then configure and build by the presets of CMakePresets.json.
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 script_name="./scripts/$(basename "$0")"
@@ -16,7 +17,7 @@ is_installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
-# packages_in FILE...: the package names listed in the files.
+# packages_in FILE...: the package names listed in the files, one a line.
 packages_in() {
     grep -h -v -e '^#' -e '^[[:space:]]*$' "$@"
 }
@@ -27,7 +28,7 @@ packages_in() {
 # the desktop's metapackages with it.
 sound_server_packages() {
     if is_installed pipewire-audio || is_installed pipewire-pulse || is_installed pipewire-alsa; then
-        echo pipewire wireplumber pipewire-pulse
+        printf '%s\n' pipewire wireplumber pipewire-pulse
     else
         echo pulseaudio
     fi
@@ -59,11 +60,9 @@ EOF
     fi
 }
 
-# configure_and_build DIR TARGET [cmake options...]; TARGET "all" builds
-# everything the options enable.
+# configure_and_build PRESET: configures and builds by the configure and
+# build presets of that name, which say the folder, the options and the
+# targets. cmake and ctest look for the presets in the folder they start in.
 configure_and_build() {
-    local dir=$1 target=$2
-    shift 2
-    cmake -S "$repo_root" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" --parallel --target "$target"
+    (cd "$repo_root" && cmake --preset "$1" && cmake --build --preset "$1" --parallel)
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Builds the Debian package with scripts/package and checks what it holds.
+"""Builds the Debian package twice with scripts/package and checks it.
 
     check_package.py SOURCE_DIR OUTPUT_DIR VERSION
 
 SOURCE_DIR is the project, OUTPUT_DIR a folder of the build that this
 check empties and fills, VERSION CMake's project version. The package must
 hold every file an installation of the program has, under /usr, and no
-other; carry VERSION; and pass lintian with no error and no warning.
+other; carry VERSION; pass lintian with no error and no warning; and the
+second build of the same tree must give the same bytes as the first, in
+each package file and in every file and control file inside them (what
+differs is named).
 Where the packaging tools are missing it fails, naming them: a package
 that cannot be checked is not a package that passed.
 
@@ -14,6 +17,7 @@ Exits 0 when all is well; otherwise prints every fault found and exits 1.
 """
 
 import glob
+import hashlib
 import io
 import os
 import re
@@ -28,8 +32,7 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 APP_ID = "org.quorvex.Quorvex"
 
 # What the package must hold: a file an installation lacks is a fault, and
-# so is one nobody asked for. The folder of the program's own data may hold
-# more (the software centre's screenshot).
+# so is one nobody asked for.
 EXPECTED_FILES = (
     [
         ("the program", "usr/bin/quorvex"),
@@ -48,7 +51,6 @@ EXPECTED_FILES = (
         ("the Debian changelog", "usr/share/doc/quorvex/changelog.gz"),
     ]
 )
-OWN_DATA = "usr/share/quorvex/"
 
 faults = []
 
@@ -128,8 +130,7 @@ def check_files(members):
             fault(f"{what} is not in the package: no /{path}")
     expected = {path for _, path in EXPECTED_FILES}
     for path in sorted(files - expected):
-        if not path.startswith(OWN_DATA):
-            fault(f"the package holds /{path}, which it should not")
+        fault(f"the package holds /{path}, which it should not")
     program = members.get("usr/bin/quorvex")
     if program is not None and not program.mode & 0o111:
         fault("/usr/bin/quorvex is not executable")
@@ -178,35 +179,89 @@ def check_lintian(deb):
         fault("lintian reported an error or a warning on the package (see above)")
 
 
-def check(source_dir, output_dir, version):
-    missing = missing_tools(source_dir)
-    if missing:
-        fault("the packaging tools are not all installed; missing: " + " ".join(missing)
-              + ". ./scripts/test or ./scripts/package installs them.")
-        return 1
-    if build(source_dir, output_dir) is None:
-        return 1
-    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                          text=True, check=True).stdout.strip()
+def tar_digests(data, prefix):
+    """name -> what a member is: its kind, mode, owner, time, link and the
+    SHA-256 of its bytes."""
+    digests = {}
+    with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+        for m in tar.getmembers():
+            body = tar.extractfile(m).read() if m.isfile() else b""
+            digests[prefix + m.name] = (
+                f"type {m.type.decode()} mode {m.mode:o} owner {m.uname or m.uid}:{m.gname or m.gid} "
+                f"mtime {m.mtime} link {m.linkname!r} sha256 {hashlib.sha256(body).hexdigest()}")
+    return digests
+
+
+def deb_digests(deb):
+    """Every file of the package and inside it, with its digest."""
+    with open(deb, "rb") as f:
+        digests = {"(the .deb itself)": "sha256 " + hashlib.sha256(f.read()).hexdigest()}
+    for option, prefix in (("--ctrl-tarfile", "control: "), ("--fsys-tarfile", "")):
+        data = subprocess.run(["dpkg-deb", option, deb], capture_output=True, check=True).stdout
+        digests.update(tar_digests(data, prefix))
+    return digests
+
+
+def check_same_bytes(first_dir, second_dir):
+    """The second build's packages are the first's, byte for byte."""
+    firsts = sorted(os.path.basename(p) for p in glob.glob(os.path.join(first_dir, "*.deb")))
+    seconds = sorted(os.path.basename(p) for p in glob.glob(os.path.join(second_dir, "*.deb")))
+    if firsts != seconds:
+        fault(f"the two builds made different packages: {firsts} and {seconds}")
+    compared = differing = 0
+    for name in sorted(set(firsts) & set(seconds)):
+        one = deb_digests(os.path.join(first_dir, name))
+        two = deb_digests(os.path.join(second_dir, name))
+        for member in sorted(set(one) | set(two)):
+            compared += 1
+            a, b = one.get(member, "(absent)"), two.get(member, "(absent)")
+            if a != b:
+                differing += 1
+                fault(f"{name}: {member} differs between two builds of one tree:\n"
+                      f"      first:  {a}\n      second: {b}")
+    print(f"two builds compared: {compared} files in {len(firsts)} package(s), {differing} differ")
+
+
+def built_deb(output_dir, version, arch):
     # Found by its name's pattern, so that a wrong version is reported as
     # the package's, beside the name it was expected under.
     debs = glob.glob(os.path.join(output_dir, f"quorvex_*_{arch}.deb"))
     if len(debs) != 1:
         fault(f"scripts/package left {len(debs)} packages quorvex_*_{arch}.deb in {output_dir}, "
               "not one; it left: " + " ".join(sorted(os.listdir(output_dir))))
-        return 1
+        return None
     deb = debs[0]
     if os.path.basename(deb) != f"quorvex_{version}_{arch}.deb":
         fault(f"the package is named {os.path.basename(deb)}, not quorvex_{version}_{arch}.deb")
+    return deb
+
+
+def check(source_dir, output_dir, version):
+    missing = missing_tools(source_dir)
+    if missing:
+        fault("the packaging tools are not all installed; missing: " + " ".join(missing)
+              + ". ./scripts/test or ./scripts/package installs them.")
+        return 1
+    shutil.rmtree(output_dir, ignore_errors=True)
+    first_dir, second_dir = (os.path.join(output_dir, n) for n in ("first", "second"))
+    if build(source_dir, first_dir) is None:
+        return 1
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                          text=True, check=True).stdout.strip()
+    deb = built_deb(first_dir, version, arch)
+    if deb is None:
+        return 1
     members, metainfo = package_members(deb)
     check_files(members)
     check_screenshots(members, metainfo)
     check_fields(deb, version)
     check_lintian(deb)
+    if build(source_dir, second_dir) is not None:
+        check_same_bytes(first_dir, second_dir)
     if faults:
         print(f"{len(faults)} fault(s) in {deb}")
         return 1
-    print(f"{deb}: every file there, version {version}, lintian clean")
+    print(f"{deb}: every file there, version {version}, lintian clean, the same bytes twice")
     return 0
 
 
