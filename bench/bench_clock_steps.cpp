@@ -18,7 +18,7 @@
 // and the event loop's timers run on it.
 #include "bench/benchharness.h"
 #include "desktop/systemclock.h"
-#include "layout/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
 #include "main_window/form19.h"
 

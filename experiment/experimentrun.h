@@ -1,6 +1,6 @@
 #pragma once
 
-#include "experiment/pointgenerator.h"
+#include "rules/pointgenerator.h"
 #include "experiment/pointscatter.h"
 #include "experiment/runfields.h"
 #include "services/services.h"

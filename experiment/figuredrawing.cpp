@@ -2,7 +2,7 @@
 
 #include "drawing/canvas.h"
 #include "drawing/palette.h"
-#include "experiment/targetfigure.h"
+#include "rules/targetfigure.h"
 
 namespace quorvex {
 

@@ -1,8 +1,8 @@
 #include "experiment/labeltexts.h"
 
-#include "experiment/estimates.h"
-#include "experiment/numberformat.h"
-#include "experiment/runtexts.h"
+#include "rules/estimates.h"
+#include "rules/numberformat.h"
+#include "rules/runtexts.h"
 
 #include <algorithm>
 #include <cstdint>

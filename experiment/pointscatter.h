@@ -2,9 +2,9 @@
 
 #include "drawing/canvas.h"
 #include "drawing/palette.h"
-#include "experiment/pointgenerator.h"
-#include "experiment/pointpacing.h"
-#include "experiment/targetfigure.h"
+#include "rules/pointgenerator.h"
+#include "rules/pointpacing.h"
+#include "rules/targetfigure.h"
 #include "services/clock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "experiment/buttontable.h"
+#include "rules/buttontable.h"
 #include "experiment/runlabel.h"
 #include "services/captionrule.h"
 

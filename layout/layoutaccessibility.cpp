@@ -1,7 +1,7 @@
 #include "layout/layoutaccessibility.h"
 
-#include "layout/drawingsurface.h"
-#include "layout/layoutbutton.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/layoutbutton.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

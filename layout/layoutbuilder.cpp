@@ -1,11 +1,11 @@
 #include "layout/layoutbuilder.h"
 
-#include "layout/drawingsurface.h"
-#include "layout/framepacer.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/framepacer.h"
 #include "layout/layoutaccessibility.h"
-#include "layout/layoutbutton.h"
+#include "widgets/layoutbutton.h"
 #include "layout/layoutcontrols.h"
-#include "layout/pacedlabel.h"
+#include "widgets/pacedlabel.h"
 #include "layout/screenfit.h"
 
 #include <QEvent>

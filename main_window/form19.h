@@ -1,9 +1,9 @@
 #pragma once
 
-#include "experiment/buttontable.h"
+#include "rules/buttontable.h"
 #include "experiment/experimentrun.h"
 #include "experiment/runwindow.h"
-#include "layout/framepacer.h"
+#include "widgets/framepacer.h"
 #include "services/services.h"
 
 #include <QPointer>

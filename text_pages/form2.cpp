@@ -1,7 +1,7 @@
 #include "text_pages/form2.h"
 
 #include "drawing/unitmapping.h"
-#include "layout/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 #include "layout/layoutbuilder.h"
 #include "layout/layoutcontrols.h"
 #include "services/programlifetime.h"

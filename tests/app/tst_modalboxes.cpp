@@ -4,7 +4,7 @@
 #include "desktop/qtsliceloop.h"
 #include "desktop/systemclock.h"
 #include "layout/layoutcontrols.h"
-#include "layout/pacedlabel.h"
+#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/support/fakes.h"
 #include "text_pages/form2.h"

@@ -1,8 +1,8 @@
 #include "drawing/canvas.h"
 #include "drawing/palette.h"
 #include "experiment/figuredrawing.h"
-#include "experiment/pointgenerator.h"
-#include "experiment/targetfigure.h"
+#include "rules/pointgenerator.h"
+#include "rules/targetfigure.h"
 
 #include <QTest>
 

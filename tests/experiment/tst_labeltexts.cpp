@@ -1,7 +1,7 @@
 // The texts of the run's number labels as their numbers make them: each
 // must be, character for character, what the per-point rule gives.
 #include "experiment/labeltexts.h"
-#include "experiment/runtexts.h"
+#include "rules/runtexts.h"
 
 #include <QTest>
 

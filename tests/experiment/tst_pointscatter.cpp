@@ -2,7 +2,7 @@
 // with the points worked out: every plotted point must carry the float time
 // of day at which it was worked out, whatever pauses and clock steps fall
 // in the middle of a batch.
-#include "experiment/pointgenerator.h"
+#include "rules/pointgenerator.h"
 #include "experiment/pointscatter.h"
 #include "tests/support/fakes.h"
 

@@ -1,8 +1,8 @@
-#include "layout/drawingsurface.h"
-#include "layout/framepacer.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/framepacer.h"
 #include "layout/layoutbuilder.h"
 #include "layout/layoutcontrols.h"
-#include "layout/pacedlabel.h"
+#include "widgets/pacedlabel.h"
 #include "layout/screenfit.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "layout/drawingsurface.h"
-#include "layout/pacedlabel.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/support/windowfakes.h"
 

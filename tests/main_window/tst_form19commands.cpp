@@ -1,6 +1,6 @@
-#include "experiment/runtexts.h"
+#include "rules/runtexts.h"
 #include "layout/layoutcontrols.h"
-#include "layout/pacedlabel.h"
+#include "widgets/pacedlabel.h"
 #include "tests/main_window/form19fixture.h"
 #include "tests/support/pixels.h"
 

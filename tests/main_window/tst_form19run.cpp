@@ -2,7 +2,7 @@
 // follow what the run tells it, a click on its Experiment button reaches
 // the run, and closing it ends the program. The run's own rules are tested
 // on a recording window in tests/experiment.
-#include "experiment/runtexts.h"
+#include "rules/runtexts.h"
 #include "tests/main_window/form19fixture.h"
 
 #include <QPushButton>

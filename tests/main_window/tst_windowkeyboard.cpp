@@ -1,4 +1,4 @@
-#include "layout/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
 #include "tests/main_window/form19fixture.h"
 #include "tests/support/windowfakes.h"

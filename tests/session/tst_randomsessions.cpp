@@ -7,10 +7,10 @@
 //   QUORVEX_SESSION_SEED=S      replay one sequence, printing its actions
 #include "app/windowswitcher.h"
 #include "desktop/qtprogramlifetime.h"
-#include "experiment/runtexts.h"
-#include "layout/drawingsurface.h"
+#include "rules/runtexts.h"
+#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
-#include "layout/pacedlabel.h"
+#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/support/answertable.h"
 #include "tests/support/fakes.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "experiment/pointpacing.h"
+#include "rules/pointpacing.h"
 #include "services/clock.h"
 #include "services/cueplayer.h"
 #include "services/dialogs.h"

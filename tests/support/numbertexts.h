@@ -1,6 +1,6 @@
 #pragma once
 
-#include "experiment/numberformat.h"
+#include "rules/numberformat.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "drawing/canvas.h"
-#include "layout/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
 #include "tests/support/windowfakes.h"
 #include "text_pages/form2.h"

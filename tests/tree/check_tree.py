@@ -26,14 +26,17 @@ import sys
 FOLDER_MAY_INCLUDE = {
     "services": set(),
     "drawing": set(),
-    "experiment": {"services", "drawing"},
-    "layout": {"services", "drawing"},
+    "rules": set(),
+    "experiment": {"services", "drawing", "rules"},
+    "widgets": {"services", "drawing"},
+    "layout": {"services", "drawing", "widgets"},
     "desktop": {"services"},
     "sound": {"services"},
-    "text_pages": {"services", "drawing", "layout"},
-    "main_window": {"services", "drawing", "experiment", "layout", "text_pages"},
-    "app": {"services", "drawing", "experiment", "layout", "desktop", "sound",
-            "text_pages", "main_window"},
+    "text_pages": {"services", "drawing", "widgets", "layout"},
+    "main_window": {"services", "drawing", "rules", "experiment", "widgets", "layout",
+                    "text_pages"},
+    "app": {"services", "drawing", "rules", "experiment", "widgets", "layout", "desktop",
+            "sound", "text_pages", "main_window"},
 }
 ANYTHING = set(FOLDER_MAY_INCLUDE) | {"tests"}
 FOLDER_MAY_INCLUDE["tests"] = ANYTHING

@@ -1,4 +1,4 @@
-#include "layout/pacedlabel.h"
+#include "widgets/pacedlabel.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>

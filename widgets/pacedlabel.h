@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/framepacer.h"
+#include "widgets/framepacer.h"
 #include "services/captionrule.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drawing/canvas.h"
-#include "layout/framepacer.h"
+#include "widgets/framepacer.h"
 
 #include <QFrame>
 

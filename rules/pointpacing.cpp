@@ -1,4 +1,4 @@
-#include "experiment/pointpacing.h"
+#include "rules/pointpacing.h"
 
 #include <algorithm>
 #include <cmath>

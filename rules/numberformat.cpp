@@ -1,4 +1,4 @@
-#include "experiment/numberformat.h"
+#include "rules/numberformat.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "experiment/estimates.h"
+#include "rules/estimates.h"
 
 #include <QTest>
 

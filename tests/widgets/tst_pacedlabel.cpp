@@ -1,5 +1,5 @@
-#include "layout/framepacer.h"
-#include "layout/pacedlabel.h"
+#include "widgets/framepacer.h"
+#include "widgets/pacedlabel.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "experiment/targetfigure.h"
+#include "rules/targetfigure.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "layout/framepacer.h"
+#include "widgets/framepacer.h"
 
 #include <QGuiApplication>
 #include <QScreen>

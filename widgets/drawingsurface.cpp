@@ -1,4 +1,4 @@
-#include "layout/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "experiment/answerreading.h"
+#include "rules/answerreading.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "experiment/pointgenerator.h"
-#include "experiment/targetfigure.h"
+#include "rules/pointgenerator.h"
+#include "rules/targetfigure.h"
 
 #include <QList>
 #include <QPair>

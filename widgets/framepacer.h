@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/nameannouncer.h"
+#include "widgets/nameannouncer.h"
 
 #include <QElapsedTimer>
 #include <QObject>

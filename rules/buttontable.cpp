@@ -1,4 +1,4 @@
-#include "experiment/buttontable.h"
+#include "rules/buttontable.h"
 
 namespace quorvex {
 

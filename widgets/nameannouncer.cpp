@@ -1,4 +1,4 @@
-#include "layout/nameannouncer.h"
+#include "widgets/nameannouncer.h"
 
 #include <QAccessible>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "layout/layoutbutton.h"
+#include "widgets/layoutbutton.h"
 
 #include <QKeyEvent>
 

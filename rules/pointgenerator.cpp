@@ -1,4 +1,4 @@
-#include "experiment/pointgenerator.h"
+#include "rules/pointgenerator.h"
 
 namespace quorvex {
 
