@@ -79,13 +79,32 @@ Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb backg
       rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
       columnOfUnit_(pixelOfUnit(units.width(), logicalSize_.width())),
       rowOfUnit_(pixelOfUnit(units.height(), logicalSize_.height())), pixelSize_(pixelSize),
-      singlePixelBlocks_(logicalSize_ == pixelSize), geometry_(newGeometry()), units_(units),
-      background_(background), font_(font)
+      geometry_(newGeometry()), units_(units), background_(background), font_(font)
 {
     image_.setDevicePixelRatio(devicePixelRatio);
     image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
     image_.setDotsPerMeterY(dotsPerMeterAt96Dpi);
     image_.fill(background_);
+    // Only where every block is the same square is the device picture a
+    // plain copy of the logical one; blocks of one and two pixels (1.25x,
+    // 1.5x) are drawn on the device picture.
+    if (const int block = squareBlockSize(columnStart_, rowStart_); block > 1)
+        logicalPicture_ = LogicalPicture(logicalSize_, block, background_);
+    setDrawsLogical(!logicalPicture_.isNull());
+}
+
+void Canvas::setDrawsLogical(bool logical)
+{
+    drawsLogical_ = logical;
+    singlePixelBlocks_ = logical || logicalSize_ == pixelSize_;
+    // Touches name pixels of the other image.
+    forgetTouches();
+}
+
+void Canvas::drawAtDeviceResolution()
+{
+    logicalPicture_.enlargeInto(image_);
+    setDrawsLogical(false);
 }
 
 void Canvas::firstChange()
@@ -128,27 +147,30 @@ void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
         ++touchCount_;
 }
 
-void Canvas::putDown(const PixelStamp &stamp)
+void Canvas::putDown(const PixelStamp &stamp, const PixelStamp::Pixels &pixels)
 {
-    // RGB32 lines are exactly width pixels long, so an index is y * width + x.
+    // Lines are exactly width pixels long, so an index is y * width + x.
     QRgb *const bits = writableBits();
-    for (std::size_t i = 0; i < stamp.indices_.size(); ++i)
-        bits[stamp.indices_[i]] = stamp.colours_[i];
+    for (std::size_t i = 0; i < pixels.indices.size(); ++i)
+        bits[pixels.indices[i]] = pixels.colours[i];
+    changedAt(pixels.left, pixels.top, pixels.right, pixels.bottom);
     stamped(stamp);
 }
 
-void Canvas::mend(const PixelStamp &stamp, int touch)
+void Canvas::mend(const PixelStamp::Pixels &stamp, int touch)
 {
     // Pixel by pixel: the stamp may hold text, which is not made of blocks.
     const Touch block = touches_[std::size_t(touch)];
     QRgb *const bits = writableBits();
-    const int width = pixelSize_.width();
-    const std::uint64_t *const drawn = stamp.drawn_.data();
-    const QRgb *const backdrop = stamp.backdrop_.data();
+    const int width = drawnWidth();
+    const std::uint64_t *const drawn = stamp.drawn.data();
+    const QRgb *const backdrop = stamp.backdrop.data();
     for (int y = 0, index = block.first; y < block.down; ++y, index += width)
         for (int x = index; x < index + block.across; ++x)
             if (drawn[x / 64] >> (x % 64) & 1)
                 bits[x] = backdrop[x];
+    const int left = block.first % width, top = block.first / width;
+    changedAt(left, top, left + block.across - 1, top + block.down - 1);
 }
 
 PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canvas &)> &draw)
@@ -167,30 +189,53 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     stamp.background_ = like.background_;
     stamp.id_ = ++lastId;
     stamp.endPosition_ = scratch.position_;
-    const int count = stamp.size_.width() * stamp.size_.height();
-    stamp.drawn_.assign(std::size_t(count) / 64 + 1, 0);
-    stamp.backdrop_.assign(std::size_t(count), like.background_);
-    const QRgb *bits = reinterpret_cast<const QRgb *>(scratch.image_.constBits());
+    stamp.device_ =
+        drawnPixels(reinterpret_cast<const QRgb *>(scratch.image().constBits()), stamp.size_, blank,
+                    like.background_, like.columnStart_, like.rowStart_);
+    stamp.hasLogical_ = scratch.drawsLogical_;
+    if (stamp.hasLogical_) {
+        const int across = like.logicalSize_.width(), down = like.logicalSize_.height();
+        stamp.logical_ = drawnPixels(scratch.logicalPicture_.constBits(), like.logicalSize_, blank,
+                                     like.background_, blockStarts(across, across, 1),
+                                     blockStarts(down, down, 1));
+    }
+    return stamp;
+}
+
+PixelStamp::Pixels PixelStamp::drawnPixels(const QRgb *bits, QSize size, QRgb blank,
+                                           QRgb background, const std::vector<int> &columnStart,
+                                           const std::vector<int> &rowStart)
+{
+    Pixels pixels;
+    const int count = size.width() * size.height();
+    pixels.drawn.assign(std::size_t(count) / 64 + 1, 0);
+    pixels.backdrop.assign(std::size_t(count), background);
     for (int index = 0; index < count; ++index) {
         if (bits[index] != blank) {
-            stamp.indices_.push_back(index);
-            stamp.colours_.push_back(bits[index]);
-            stamp.drawn_[std::size_t(index) / 64] |= std::uint64_t(1) << (index % 64);
-            stamp.backdrop_[std::size_t(index)] = bits[index];
+            const int x = index % size.width(), y = index / size.width();
+            pixels.left = std::min(pixels.left, x);
+            pixels.top = std::min(pixels.top, y);
+            pixels.right = std::max(pixels.right, x);
+            pixels.bottom = std::max(pixels.bottom, y);
+            pixels.indices.push_back(index);
+            pixels.colours.push_back(bits[index]);
+            pixels.drawn[std::size_t(index) / 64] |= std::uint64_t(1) << (index % 64);
+            pixels.backdrop[std::size_t(index)] = bits[index];
         }
     }
-    const int logicalWidth = like.logicalSize_.width();
-    stamp.drawnAt_.assign(std::size_t(logicalWidth * like.logicalSize_.height()) / 64 + 1, 0);
-    for (int ly = 0; ly < like.logicalSize_.height(); ++ly)
-        for (int y = like.rowStart_[std::size_t(ly)]; y < like.rowStart_[std::size_t(ly) + 1]; ++y)
+    const int logicalWidth = int(columnStart.size()) - 1;
+    const int logicalHeight = int(rowStart.size()) - 1;
+    pixels.drawnAt.assign(std::size_t(logicalWidth * logicalHeight) / 64 + 1, 0);
+    for (int ly = 0; ly < logicalHeight; ++ly)
+        for (int y = rowStart[std::size_t(ly)]; y < rowStart[std::size_t(ly) + 1]; ++y)
             for (int lx = 0; lx < logicalWidth; ++lx)
-                for (int x = like.columnStart_[std::size_t(lx)];
-                     x < like.columnStart_[std::size_t(lx) + 1]; ++x)
-                    if (isBitSet(stamp.drawn_, y * stamp.size_.width() + x)) {
+                for (int x = columnStart[std::size_t(lx)]; x < columnStart[std::size_t(lx) + 1];
+                     ++x)
+                    if (isBitSet(pixels.drawn, y * size.width() + x)) {
                         const std::size_t logical = std::size_t(ly * logicalWidth + lx);
-                        stamp.drawnAt_[logical / 64] |= std::uint64_t(1) << (logical % 64);
+                        pixels.drawnAt[logical / 64] |= std::uint64_t(1) << (logical % 64);
                     }
-    return stamp;
+    return pixels;
 }
 
 bool PixelStamp::fitsByComparing(const Canvas &canvas) const
@@ -201,36 +246,49 @@ bool PixelStamp::fitsByComparing(const Canvas &canvas) const
 
 void Canvas::clear()
 {
-    forgetTouches();
-    image_.fill(background_);
+    // Nothing but blocks again: back to the logical picture, where there
+    // is one.
+    setDrawsLogical(!logicalPicture_.isNull());
+    if (drawsLogical_)
+        logicalPicture_.fill(background_);
+    else
+        image_.fill(background_);
     position_ = QPointF(0, 0);
     touched();
 }
 
 void Canvas::putBack(const PixelStamp &figure, float left, float top, float right, float bottom)
 {
+    const PixelStamp::Pixels &pixels = pixelsOf(figure);
     const int firstColumn = std::max(0, columnOf(left));
     const int lastColumn = std::min(logicalSize_.width() - 1, columnOf(right));
     const int firstRow = std::max(0, rowOf(top));
     const int lastRow = std::min(logicalSize_.height() - 1, rowOf(bottom));
     if (firstColumn <= lastColumn && firstRow <= lastRow) {
-        // RGB32 lines are exactly width pixels long.
-        const int width = pixelSize_.width();
-        const int x = columnStart_[std::size_t(firstColumn)];
-        const std::size_t across = std::size_t(columnStart_[std::size_t(lastColumn) + 1] - x);
+        // On the logical picture a logical pixel is a pixel, and lines are
+        // exactly width pixels long on either.
+        const auto columnStart = [this](int column) {
+            return drawsLogical_ ? column : columnStart_[std::size_t(column)];
+        };
+        const auto rowStart = [this](int row) {
+            return drawsLogical_ ? row : rowStart_[std::size_t(row)];
+        };
+        const int width = drawnWidth();
+        const int x = columnStart(firstColumn);
+        const std::size_t across = std::size_t(columnStart(lastColumn + 1) - x);
         // Cleared as its first row, copied from while that row is in the
         // cache: the picture's memory is written once and nothing else
         // read from memory, half the traffic of copying from the backdrop.
         QRgb *const bits = writableBits();
-        const int y = rowStart_[std::size_t(firstRow)];
+        const int y = rowStart(firstRow);
         QRgb *const cleared = bits + y * width + x;
         std::fill_n(cleared, across, background_);
-        for (QRgb *row = cleared + width; row < bits + rowStart_[std::size_t(lastRow) + 1] * width;
-             row += width)
+        for (QRgb *row = cleared + width; row < bits + rowStart(lastRow + 1) * width; row += width)
             std::copy_n(cleared, across, row);
+        changedAt(firstColumn, firstRow, lastColumn, lastRow);
     }
     // The figure over the area and over whatever was drawn outside it.
-    putDown(figure);
+    putDown(figure, pixels);
 }
 
 void Canvas::setFontSize(qreal points)
@@ -326,6 +384,8 @@ void Canvas::drawText(const QString &text)
 {
     if (text.isEmpty())
         return;
+    if (drawsLogical_)
+        drawAtDeviceResolution();
     forgetTouches();
     QPainter painter(&image_);
     painter.setFont(font_);
@@ -352,12 +412,14 @@ void Canvas::printPiece(const QString &text)
     drawText(text);
 }
 
+// The figure's pixels are chosen first: a figure with text moves the
+// canvas to the device picture, whose pixels the pen then takes.
 DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
-    : canvas_(canvas), figure_(figure), radius_(radius),
+    : canvas_(canvas), stamp_(figure), figure_(canvas.pixelsOf(figure)), radius_(radius),
       onePixel_(std::lround(radius * canvas.logicalSize_.width() / canvas.units_.width()) < 1 &&
                 !canvas.columnOfUnit_.empty() && !canvas.rowOfUnit_.empty()),
-      blockSize_(squareBlockSize(canvas.columnStart_, canvas.rowStart_)),
-      bits_(canvas.writableBits()), width_(canvas.pixelSize_.width()),
+      blockSize_(canvas.drawsLogical_ ? 1 : squareBlockSize(canvas.columnStart_, canvas.rowStart_)),
+      bits_(canvas.writableBits()), width_(canvas.drawnWidth()),
       logicalWidth_(canvas.logicalSize_.width()), logicalHeight_(canvas.logicalSize_.height()),
       columnOfUnit_(canvas.columnOfUnit_.data()), rowOfUnit_(canvas.rowOfUnit_.data()),
       columnStart_(canvas.columnStart_.data()), rowStart_(canvas.rowStart_.data()),
@@ -370,6 +432,10 @@ DotPen::~DotPen()
 {
     if (!onePixel_)
         return;
+    // The dots went through pixels taken when the pen was made, wherever
+    // they fell, maybe after the device picture was last made.
+    if (canvas_.drawsLogical_)
+        canvas_.logicalPicture_.markAllChanged();
     // As if the canvas had drawn the dots itself: the next stamp mends
     // under the last one.
     canvas_.touchCount_ = 0;
@@ -388,7 +454,7 @@ void DotPen::mend(Canvas::Touch block)
 
 void DotPen::slowDot(int x, int y, int paletteColour)
 {
-    canvas_.stamp(figure_);
+    canvas_.stamp(stamp_);
     canvas_.circle(QPoint(x, y), radius_, paletteColour);
 }
 

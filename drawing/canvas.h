@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drawing/logicalpicture.h"
 #include "drawing/palette.h"
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QSizeF>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -50,6 +52,33 @@ public:
 private:
     bool fitsByComparing(const Canvas &canvas) const;
 
+    // What the stamp sets on one image: the device picture, or the logical
+    // picture of a canvas that draws its blocks at 1x.
+    struct Pixels {
+        // The drawn pixels in index order, for putting the stamp down whole.
+        std::vector<int> indices;
+        std::vector<QRgb> colours;
+        // A bit by pixel index, set where the drawing set that pixel:
+        // mending reads the backdrop only where the figure is, and what it
+        // reads first stays small enough for the cache.
+        std::vector<std::uint64_t> drawn;
+        // A bit by logical pixel index, set where any pixel of its block
+        // was drawn: one test answers for a whole block off the figure.
+        std::vector<std::uint64_t> drawnAt;
+        // Every pixel of the image as clear() and then this stamp leave
+        // it, indexed as the image: a drawn pixel is mended by copying from
+        // here, without looking its colour up.
+        std::vector<QRgb> backdrop;
+        // The drawn pixels' bounds, edges included; none where left > right.
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    };
+    // What a drawing on a blank image (`blank` where nothing was drawn)
+    // sets, with logical pixel i covering columns (rows) starts[i] up to
+    // starts[i + 1] - 1.
+    static Pixels drawnPixels(const QRgb *bits, QSize size, QRgb blank, QRgb background,
+                              const std::vector<int> &columnStart,
+                              const std::vector<int> &rowStart);
+
     QSize size_;
     QSize logicalSize_;
     QSizeF units_;
@@ -57,20 +86,12 @@ private:
     std::uint64_t id_ = 0;
     // The canvas recorded on, whose geometry it fits without comparing.
     std::uint64_t geometry_ = 0;
-    // The drawn pixels in index order, for putting the stamp down whole.
-    std::vector<int> indices_;
-    std::vector<QRgb> colours_;
-    // A bit by pixel index, set where the drawing set that pixel: mending
-    // reads the backdrop only where the figure is, and what it reads first
-    // stays small enough for the cache.
-    std::vector<std::uint64_t> drawn_;
-    // A bit by logical pixel index, set where any pixel of its block was
-    // drawn: one test answers for a whole block off the figure.
-    std::vector<std::uint64_t> drawnAt_;
-    // Every pixel of the canvas as clear() and then this stamp leave it,
-    // indexed as the image: a drawn pixel is mended by copying from here,
-    // without looking its colour up.
-    std::vector<QRgb> backdrop_;
+    Pixels device_;
+    // Only for a drawing of blocks alone on a canvas with a logical
+    // picture: text is drawn at device resolution, which the logical
+    // picture cannot hold.
+    Pixels logical_;
+    bool hasLogical_ = false;
     QPointF endPosition_;
     friend class Canvas;
     friend class DotPen;
@@ -87,6 +108,10 @@ private:
 // r, logical pixel i covers device pixels floor(i * r) up to
 // floor((i + 1) * r) - 1; the last one also takes what rounding the device
 // size left over. Text alone is drawn at device resolution, to stay sharp.
+// Where every block is the same square (ratio 2 or 3), the blocks are drawn
+// on a logical picture until text comes, and the device picture is that
+// one enlarged, made only when image() is asked for; from the first text
+// until the next clear() everything is drawn at device resolution.
 // The canvas keeps a current position, a text colour (palette number) and
 // a font, and never wraps text: what passes the right edge is cut off.
 class Canvas {
@@ -100,7 +125,12 @@ public:
     Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
            const QFont &font);
 
-    const QImage &image() const { return image_; }
+    const QImage &image() const
+    {
+        if (drawsLogical_)
+            logicalPicture_.enlargeInto(image_);
+        return image_;
+    }
     QSizeF units() const { return units_; }
     QPointF position() const { return position_; }
     const QFont &font() const { return font_; }
@@ -167,15 +197,16 @@ public:
     // which is what makes redrawing a figure before every point cheap.
     void stamp(const PixelStamp &stamp)
     {
+        const PixelStamp::Pixels &pixels = pixelsOf(stamp);
         if (stamp.id_ != lastStamp_ || touchCount_ > touchCapacity) {
-            putDown(stamp);
+            putDown(stamp, pixels);
             return;
         }
         // Inline, since a run stamps its figure before every point: most
         // touches are off the figure and cost one bit test.
         for (int i = 0; i < touchCount_; ++i)
-            if (isBitSet(stamp.drawnAt_, touches_[std::size_t(i)].logical))
-                mend(stamp, i);
+            if (isBitSet(pixels.drawnAt, touches_[std::size_t(i)].logical))
+                mend(pixels, i);
         stamped(stamp);
     }
 
@@ -227,22 +258,46 @@ private:
     // Logical pixel (px, py) as its block; nothing where it is off the
     // surface. `bits` is the image's, taken once by the drawing operation.
     void store(QRgb *bits, int px, int py, QRgb rgb);
-    // store() where a logical pixel is one device pixel.
+    // store() where a logical pixel is one pixel of the image drawn on.
     void storePixel(QRgb *bits, int px, int py, QRgb rgb)
     {
         if (px < 0 || py < 0 || px >= logicalSize_.width() || py >= logicalSize_.height())
             return;
-        // RGB32 lines are exactly width pixels long.
-        const int index = py * pixelSize_.width() + px;
+        // Lines are exactly width pixels long, the logical width here.
+        const int index = py * logicalSize_.width() + px;
         bits[index] = rgb;
+        changedAt(px, py, px, py);
         if (touchCount_ < touchCapacity)
             touches_[std::size_t(touchCount_)] = {index, index, 1, 1};
         if (touchCount_ <= touchCapacity)
             ++touchCount_;
     }
-    // Mends touched block number `touch` from a stamp that has pixels in it.
-    void mend(const PixelStamp &stamp, int touch);
-    void putDown(const PixelStamp &stamp);
+    // Mends touched block number `touch` from a stamp's pixels for the
+    // image drawn on, which are set somewhere in it.
+    void mend(const PixelStamp::Pixels &stamp, int touch);
+    void putDown(const PixelStamp &stamp, const PixelStamp::Pixels &pixels);
+    // The stamp's pixels for the image drawn on. A stamp with text is put
+    // down at device resolution, so the logical picture is left first.
+    const PixelStamp::Pixels &pixelsOf(const PixelStamp &stamp)
+    {
+        if (drawsLogical_ && !stamp.hasLogical_)
+            drawAtDeviceResolution();
+        return drawsLogical_ ? stamp.logical_ : stamp.device_;
+    }
+    // From here until clear(), on the device picture, which first gets what
+    // the logical picture holds.
+    void drawAtDeviceResolution();
+    void setDrawsLogical(bool logical);
+    // Pixels (left, top) to (right, bottom) of the image drawn on, edges
+    // included, were drawn on: where that is the logical picture, their
+    // blocks of the device picture are to be made again.
+    void changedAt(int left, int top, int right, int bottom)
+    {
+        if (drawsLogical_)
+            logicalPicture_.markChanged(left, top, right, bottom);
+    }
+    // Pixels across a line of the image drawn on.
+    int drawnWidth() const { return drawsLogical_ ? logicalSize_.width() : pixelSize_.width(); }
     void stamped(const PixelStamp &stamp)
     {
         touchCount_ = 0;
@@ -250,14 +305,22 @@ private:
         position_ = stamp.endPosition_;
         touched();
     }
-    QRgb *writableBits() { return reinterpret_cast<QRgb *>(image_.bits()); }
+    QRgb *writableBits()
+    {
+        return drawsLogical_ ? logicalPicture_.bits() : reinterpret_cast<QRgb *>(image_.bits());
+    }
     // Something other than single pixels changed: the next stamp is put
     // down whole.
     void forgetTouches() { touchCount_ = touchCapacity + 1; }
     void drawText(const QString &text);
     double lineHeightInUnits() const;
 
-    QImage image_;
+    // The device picture; while the blocks are drawn on the logical
+    // picture, made from it when asked for.
+    mutable QImage image_;
+    mutable LogicalPicture logicalPicture_;
+    // Nothing but blocks was drawn since clear(), on the logical picture.
+    bool drawsLogical_ = false;
     QSize logicalSize_;
     // First device column (row) of each logical column (row), and the
     // device width (height) after the last: a block's bounds without a
@@ -269,8 +332,8 @@ private:
     std::vector<std::int16_t> columnOfUnit_;
     std::vector<std::int16_t> rowOfUnit_;
     QSize pixelSize_;
-    // Every logical pixel is one device pixel.
-    bool singlePixelBlocks_;
+    // Every logical pixel is one pixel of the image drawn on.
+    bool singlePixelBlocks_ = false;
     // Names this geometry, so that a stamp recorded on the canvas (or a
     // copy) knows it fits without comparing sizes before every point.
     std::uint64_t geometry_;
@@ -286,8 +349,8 @@ private:
     bool changed_ = false;
 
     // Blocks set since the last stamp, as their logical pixel index, the
-    // device index of their top left pixel and their size; more than the
-    // capacity counts as unknown.
+    // index of their top left pixel in the image drawn on and their size;
+    // more than the capacity counts as unknown.
     static constexpr int touchCapacity = 32;
     struct Touch {
         int logical, first, across, down;
@@ -307,11 +370,13 @@ inline bool PixelStamp::fits(const Canvas &canvas) const
 
 // A run's points, many in a row: for each, the figure mended where the
 // previous dot fell, then the dot, exactly as stamp(figure) and then
-// circle(centre, radius, colour) would draw them. The image's pixels are
-// taken once, when the pen is made, and the previous dot is kept in the
-// pen, so a dot costs a bit test and a store. Nothing else may draw on the
-// canvas while the pen lives; the canvas knows of the dots (to mend under
-// the last one, its position) once the pen is gone.
+// circle(centre, radius, colour) would draw them. The pixels of the image
+// drawn on (the logical picture, while the canvas draws its blocks there)
+// are taken once, when the pen is made, and the previous dot is kept in
+// the pen, so a dot costs a bit test and a store. Nothing else may draw on
+// the canvas while the pen lives; the canvas knows of the dots (to mend
+// under the last one, its position, and that its device picture is to be
+// made again) once the pen is gone.
 class DotPen {
 public:
     // Puts the figure down as stamp() does.
@@ -342,7 +407,7 @@ public:
             return;
         }
         QRgb *const bits = bits_;
-        const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
+        const std::uint64_t *const drawnAt = figure_.drawnAt.data();
         const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
         const int *const columnStart = columnStart_, *const rowStart = rowStart_;
         const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
@@ -382,7 +447,7 @@ public:
 
 private:
     // draw() where every logical pixel is a square block of Size x Size
-    // device pixels, the image exactly Size times the logical size: a
+    // pixels, the image exactly Size times the logical size: a
     // block's place is a multiplication, its stores a fixed pattern, and
     // mending under it copies from the backdrop inline, with no call that
     // would make the compiler reload what the loop keeps in registers. At
@@ -391,9 +456,9 @@ private:
     void drawBlocks(Scatter &scatter)
     {
         QRgb *const bits = bits_;
-        const QRgb *const backdrop = figure_.backdrop_.data();
-        const std::uint64_t *const drawnAt = figure_.drawnAt_.data();
-        const std::uint64_t *const drawn = figure_.drawn_.data();
+        const QRgb *const backdrop = figure_.backdrop.data();
+        const std::uint64_t *const drawnAt = figure_.drawnAt.data();
+        const std::uint64_t *const drawn = figure_.drawn.data();
         const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
         const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
         const int none = none_;
@@ -436,7 +501,9 @@ private:
     void slowDot(int x, int y, int paletteColour);
 
     Canvas &canvas_;
-    const PixelStamp &figure_;
+    const PixelStamp &stamp_;
+    // The stamp's pixels for the image the pen draws on.
+    const PixelStamp::Pixels &figure_;
     const float radius_;
     // The dot is a single logical pixel and whole units have a table.
     const bool onePixel_;

@@ -4,13 +4,23 @@
 #include "drawing/palette.h"
 #include "rules/targetfigure.h"
 
+#include <array>
+
 namespace quorvex {
 
 const PixelStamp &targetFigureStamp(const Canvas &canvas)
 {
-    static PixelStamp figure;
-    if (!figure.fits(canvas))
-        figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
+    // One for each of a few geometries, since pictures of different sizes
+    // (the window's and a bench's, or one at another ratio) may take turns
+    // point by point, and recording costs as much as thousands of points.
+    static std::array<PixelStamp, 4> figures;
+    static std::size_t oldest = 0;
+    for (const PixelStamp &figure : figures)
+        if (figure.fits(canvas))
+            return figure;
+    PixelStamp &figure = figures[oldest];
+    oldest = (oldest + 1) % figures.size();
+    figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
     return figure;
 }
 

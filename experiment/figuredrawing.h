@@ -12,7 +12,9 @@ class PixelStamp;
 void DrawTargetFigure(Canvas &canvas);
 
 // The figure as recorded for the canvas's geometry: what DrawTargetFigure
-// stamps, for drawing it under a run's dots (DotPen).
+// stamps, for drawing it under a run's dots (DotPen). Kept for the last
+// few geometries asked for, so the reference stays good while canvases of
+// up to four geometries take turns.
 const PixelStamp &targetFigureStamp(const Canvas &canvas);
 
 // The picture as clear() and DrawTargetFigure() leave it, where nothing

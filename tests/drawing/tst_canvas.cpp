@@ -104,6 +104,7 @@ private slots:
     void printLineMovesToTheNextLine();
     void printPieceStaysOnTheLine();
     void textIsCutAtTheRightEdge();
+    void listenerHearsOnceUntilTheChangeIsTaken_data();
     void listenerHearsOnceUntilTheChangeIsTaken();
     void everyPositionLandsOnItsBlock_data();
     void everyPositionLandsOnItsBlock();
@@ -116,6 +117,10 @@ private slots:
     void putBackShowsTheClearedFigureAgain();
     void drawingLeavesACopyOfTheImageAlone_data();
     void drawingLeavesACopyOfTheImageAlone();
+    void blocksAndTextMixAsWhenAllIsDrawnAtDeviceResolution_data();
+    void blocksAndTextMixAsWhenAllIsDrawnAtDeviceResolution();
+    void textIsDrawnAtDeviceResolution_data();
+    void textIsDrawnAtDeviceResolution();
 };
 
 void TestCanvas::unitsLandOnTheirPixel_data()
@@ -189,6 +194,7 @@ void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged_data()
     QTest::newRow("doubled") << 2.0;
     QTest::newRow("one and a half: blocks of one and two") << 1.5;
     QTest::newRow("tripled") << 3.0;
+    QTest::newRow("quadrupled") << 4.0;
     QTest::newRow("one and a quarter") << 1.25;
 }
 
@@ -335,13 +341,21 @@ void TestCanvas::textIsCutAtTheRightEdge()
             QCOMPARE(image.pixel(x, y), qRgb(255, 255, 255));
 }
 
+void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("2, on the logical picture and after text") << 2.0;
+}
+
 void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
 {
+    QFETCH(double, ratio);
     struct Counter : CanvasListener {
         int heard = 0;
         void canvasChanged() override { ++heard; }
     } counter;
-    Canvas canvas = mainPicture();
+    Canvas canvas = mainPictureAt(ratio);
     canvas.setListener(&counter);
     canvas.setPoint(1, 1, 0);
     canvas.setPoint(2, 2, 0);
@@ -356,6 +370,22 @@ void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
         canvas.circle(QPoint(1500, 1500), 3, 0);
         QCOMPARE(counter.heard, 3 + i);
     }
+    // A pen's dots; text, which at 2x moves the drawing to the device
+    // picture; a point drawn there.
+    const PixelStamp figure =
+        PixelStamp::record(canvas, [](Canvas &c) { c.setPoint(10, 10, PaletteColour::Black); });
+    QVERIFY(canvas.takeChange());
+    {
+        DotPen pen(canvas, figure, 3);
+        pen.dot(1500, 1500, PaletteColour::Green);
+    }
+    QCOMPARE(counter.heard, 5);
+    QVERIFY(canvas.takeChange());
+    canvas.printPiece(QStringLiteral("W"));
+    QCOMPARE(counter.heard, 6);
+    QVERIFY(canvas.takeChange());
+    canvas.setPoint(2000, 2000, PaletteColour::Black);
+    QCOMPARE(counter.heard, 7);
 }
 
 // Every ratio the blocks' rule is checked at.
@@ -399,9 +429,12 @@ void TestCanvas::everyPositionLandsOnItsBlock()
         else
             canvas.line(x, y, x, y, colour);
     };
-    // RGB32 lines are exactly width pixels long.
-    const auto pixelAt = [&image](int x, int y) {
-        return reinterpret_cast<const QRgb *>(image.constBits())[y * image.width() + x];
+    // RGB32 lines are exactly width pixels long. The image is asked for
+    // at every look, as a frame asks for it: what was drawn on the logical
+    // picture reaches the device picture then.
+    const auto pixelAt = [&canvas](int x, int y) {
+        const QImage &now = canvas.image();
+        return reinterpret_cast<const QRgb *>(now.constBits())[y * now.width() + x];
     };
     for (int half = 0; half <= 6000; ++half) {
         const float u = float(half / 2.0);
@@ -426,7 +459,7 @@ void TestCanvas::everyPositionLandsOnItsBlock()
                 draw(how, x, y, white);
             }
     }
-    QCOMPARE(countPixels(image, qRgb(255, 255, 255)), image.width() * image.height());
+    QCOMPARE(countPixels(canvas.image(), qRgb(255, 255, 255)), image.width() * image.height());
 }
 
 // The pixels of each circle alone on a blank canvas, drawn in turn with
@@ -513,32 +546,41 @@ void TestCanvas::penDrawsWhatStampAndCircleWould_data()
 {
     QTest::addColumn<double>("ratio");
     QTest::addColumn<float>("radius");
+    QTest::addColumn<bool>("withText");
     for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
         for (const float radius : {3.0f, 40.0f})
-            QTest::addRow("%g, radius %g", ratio, double(radius)) << ratio << radius;
+            for (const bool withText : {true, false})
+                QTest::addRow("%g, radius %g, %s", ratio, double(radius),
+                              withText ? "figure with text" : "figure of blocks")
+                    << ratio << radius << withText;
 }
 
 // Dots through pens of a few lengths, handed over one by one and in
 // batches, many of them on the figure, against the figure stamped and a
 // circle drawn for every dot; also after a pen has gone, when the canvas
 // stamps again. The figure has a line in the background's own colour,
-// which is drawn all the same and so mended under a dot, and text, whose
-// antialiased edges fill a scaled block only in part.
+// which is drawn all the same and so mended under a dot, and in some rows
+// text, whose antialiased edges fill a scaled block only in part; without
+// it, at 2x and 3x, the pen draws on the logical picture. The picture is
+// looked at now and then while a pen draws, as a frame may look at it.
 void TestCanvas::penDrawsWhatStampAndCircleWould()
 {
     QFETCH(double, ratio);
     QFETCH(float, radius);
+    QFETCH(bool, withText);
     constexpr int white = 15;
     Canvas penned = mainPictureAt(ratio), single = mainPictureAt(ratio);
-    const auto draw = [](Canvas &c) {
+    const auto draw = [withText](Canvas &c) {
         for (int i = 0; i < 629; ++i)
             c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
                        float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
         c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
         c.line(500, 2500, 2500, 2500, white);
         // Antialiased at device resolution: blocks drawn only in part.
-        c.setTextColour(PaletteColour::LightRed);
-        c.printLine(QStringLiteral("文字 Wg"));
+        if (withText) {
+            c.setTextColour(PaletteColour::LightRed);
+            c.printLine(QStringLiteral("文字 Wg"));
+        }
     };
     const PixelStamp figure = PixelStamp::record(penned, draw);
     const PixelStamp sameFigure = PixelStamp::record(single, draw);
@@ -572,6 +614,8 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
         {
             DotPen pen(penned, figure, radius);
             for (int i = 0; i < length;) {
+                if (i % 7 == 3)
+                    penned.image();
                 if (i % 3 == 0) {
                     dotAlsoOnSingle([&](int x, int y, int colour) { pen.dot(x, y, colour); });
                     ++i;
@@ -684,24 +728,28 @@ void TestCanvas::putBackShowsTheClearedFigureAgain()
 void TestCanvas::drawingLeavesACopyOfTheImageAlone_data()
 {
     QTest::addColumn<int>("operation");
-    QTest::newRow("point") << 0;
-    QTest::newRow("line") << 1;
-    QTest::newRow("small circle") << 2;
-    QTest::newRow("small circle at whole units") << 8;
-    QTest::newRow("large circle") << 3;
-    QTest::newRow("stamp put down whole") << 4;
-    QTest::newRow("stamp mended") << 5;
-    QTest::newRow("text") << 6;
-    QTest::newRow("clear") << 7;
-    QTest::newRow("pen") << 9;
-    QTest::newRow("put back") << 10;
+    QTest::addColumn<double>("ratio");
+    const std::pair<const char *, int> operations[] = {
+        {"point", 0},        {"line", 1},
+        {"small circle", 2}, {"small circle at whole units", 8},
+        {"large circle", 3}, {"stamp put down whole", 4},
+        {"stamp mended", 5}, {"text", 6},
+        {"clear", 7},        {"pen", 9},
+        {"put back", 10},
+    };
+    // At 2x the blocks go to the logical picture, and the device picture
+    // is made from it when asked for.
+    for (const double ratio : {1.0, 2.0})
+        for (const auto &[name, operation] : operations)
+            QTest::addRow("%s, %gx", name, ratio) << operation << ratio;
 }
 
 // A copy taken of the image keeps what it showed when it was taken.
 void TestCanvas::drawingLeavesACopyOfTheImageAlone()
 {
     QFETCH(int, operation);
-    Canvas canvas = mainPicture();
+    QFETCH(double, ratio);
+    Canvas canvas = mainPictureAt(ratio);
     const PixelStamp stamp = PixelStamp::record(
         canvas, [](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
     canvas.stamp(stamp);
@@ -749,6 +797,195 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
     }
     QVERIFY(canvas.image() != kept);
     QVERIFY(before == kept);
+}
+
+void TestCanvas::blocksAndTextMixAsWhenAllIsDrawnAtDeviceResolution_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<bool>("textFirst");
+    QTest::addColumn<bool>("looked");
+    for (const double ratio : {2.0, 3.0})
+        for (const bool textFirst : {false, true})
+            for (const bool looked : {false, true})
+                QTest::addRow("%gx, %s first, %s", ratio, textFirst ? "text" : "blocks",
+                              looked ? "looked at after every operation"
+                                     : "looked at before clearing")
+                    << ratio << textFirst << looked;
+}
+
+// Blocks and text after each other in either order, with stamps, pens and
+// the square put back among the blocks and a stamp with text among the
+// text, against a canvas that draws everything at device resolution: one
+// that prints a space, text without ink, after every clear(). The same
+// pictures and positions after every step where the picture is looked at
+// after every operation, so that each says what it changed; and before
+// each clear() and in the end where it is not, when the blocks drawn
+// before text reach the device picture only as the text comes. The
+// square put back is larger than the figure, with dots around it.
+void TestCanvas::blocksAndTextMixAsWhenAllIsDrawnAtDeviceResolution()
+{
+    QFETCH(double, ratio);
+    QFETCH(bool, textFirst);
+    QFETCH(bool, looked);
+    Canvas mixed = mainPictureAt(ratio), device = mainPictureAt(ratio);
+    const auto ring = [](Canvas &c) {
+        for (int i = 0; i < 629; ++i)
+            c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
+                       float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
+        c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
+        c.lineTo(2500, 2500, PaletteColour::LightBlue);
+    };
+    const PixelStamp figure = PixelStamp::record(mixed, ring);
+    const PixelStamp figureWithText = PixelStamp::record(mixed, [&ring](Canvas &c) {
+        ring(c);
+        c.setPoint(1200, 2700, PaletteColour::Black);
+        c.printLine(QStringLiteral("文字 Wg"));
+    });
+    const auto blocks = [&](Canvas &c, unsigned state) {
+        const auto look = [&] {
+            if (looked)
+                c.image();
+        };
+        auto next = [&state](int range) {
+            state = state * 1103515245u + 12345u;
+            return int((state >> 8) % unsigned(range));
+        };
+        const auto colour = [&] {
+            return next(2) ? PaletteColour::LightRed : PaletteColour::Green;
+        };
+        // Some dots on the text, which sits near the top left corner.
+        const auto x = [&] { return next(3) ? next(3001) : next(600); };
+        const auto y = [&] { return next(3) ? next(3001) : next(300); };
+        for (int i = 0; i < 50; ++i) {
+            c.stamp(figure);
+            look();
+            c.circle(QPoint(x(), y()), 3, colour());
+            look();
+        }
+        c.setPoint(100, 100, PaletteColour::Black);
+        look();
+        c.line(0, 150, 2999, 250, PaletteColour::Black);
+        look();
+        c.circle(1500, 1500, 300, PaletteColour::Green);
+        look();
+        {
+            DotPen pen(c, figure, 3);
+            pen.draw([&](auto &&dot) {
+                for (int i = 0; i < 3000; ++i)
+                    dot(x(), y(), colour());
+            });
+        }
+        look();
+        c.putBack(figure, 200, 200, 2800, 2800);
+        look();
+        {
+            DotPen pen(c, figure, 3);
+            for (int i = 0; i < 100; ++i)
+                pen.dot(500 + next(2001), 500 + next(2001), colour());
+        }
+        look();
+        // Dots between the square and the figure, put back by the square
+        // alone, and no pen after it, which would make the whole device
+        // picture again.
+        for (int i = 0; i < 20; ++i) {
+            c.stamp(figure);
+            c.circle(QPoint(200 + next(300), 200 + next(2601)), 3, colour());
+            look();
+        }
+        c.putBack(figure, 200, 200, 2800, 2800);
+        look();
+        for (int i = 0; i < 20; ++i) {
+            c.stamp(figure);
+            c.circle(QPoint(x(), y()), 3, colour());
+            look();
+        }
+    };
+    const auto text = [](Canvas &c) {
+        c.setPoint(50, 120, PaletteColour::Black);
+        c.setTextColour(PaletteColour::LightRed);
+        c.printLine(QStringLiteral("文字 Wg"));
+        c.setTextColour(PaletteColour::Green);
+        c.printPiece(QStringLiteral("Wg"));
+    };
+    enum Step { Clear, Blocks, Text, StampWithText };
+    const std::vector<Step> steps =
+        textFirst ? std::vector<Step>{Clear,         Text,   Blocks, StampWithText, Blocks, Clear,
+                                      StampWithText, Blocks, Text,   Clear,         Blocks}
+                  : std::vector<Step>{Clear,  Blocks,        Text,   Blocks, Clear,
+                                      Blocks, StampWithText, Blocks, Clear,  Blocks};
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        for (Canvas *c : {&mixed, &device}) {
+            switch (steps[step]) {
+            case Clear:
+                c->clear();
+                if (c == &device) {
+                    c->printPiece(QStringLiteral(" "));
+                    QCOMPARE(countPixels(c->image(), qRgb(255, 255, 255)),
+                             c->image().width() * c->image().height());
+                }
+                break;
+            case Blocks:
+                blocks(*c, unsigned(step));
+                break;
+            case Text:
+                text(*c);
+                break;
+            case StampWithText:
+                c->stamp(figureWithText);
+                break;
+            }
+        }
+        if (looked || step + 1 == steps.size() || steps[step + 1] == Clear) {
+            QVERIFY2(mixed.image() == device.image(), qPrintable(QString::number(step)));
+            // The space moved the other's position on from the origin.
+            if (steps[step] != Clear)
+                QCOMPARE(mixed.position(), device.position());
+        }
+    }
+    QVERIFY(countPixels(mixed.image(), qRgb(255, 0, 0)) > 0);
+}
+
+void TestCanvas::textIsDrawnAtDeviceResolution_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<bool>("blocksFirst");
+    for (const double ratio : {2.0, 3.0})
+        for (const bool blocksFirst : {false, true})
+            QTest::addRow("%gx, %s", ratio, blocksFirst ? "after a dot" : "on a cleared picture")
+                << ratio << blocksFirst;
+}
+
+// Text at 2x and 3x has its edges inside the blocks of logical pixels, as
+// text drawn at device resolution has and the 1x text enlarged has not,
+// also where only blocks were drawn before it; those stay.
+void TestCanvas::textIsDrawnAtDeviceResolution()
+{
+    QFETCH(double, ratio);
+    QFETCH(bool, blocksFirst);
+    Canvas canvas = mainPictureAt(ratio);
+    if (blocksFirst)
+        canvas.circle(QPoint(2000, 2000), 3, PaletteColour::Green);
+    canvas.setPoint(0, 0, PaletteColour::LightRed);
+    canvas.setTextColour(PaletteColour::Black);
+    canvas.printLine(QStringLiteral("文字 Wg"));
+    const QImage &image = canvas.image();
+    const int side = int(ratio);
+    int inked = 0, split = 0;
+    for (int y = 0; y < image.height(); y += side)
+        for (int x = 0; x < image.width(); x += side) {
+            bool ink = false, uniform = true;
+            for (int dy = 0; dy < side; ++dy)
+                for (int dx = 0; dx < side; ++dx) {
+                    const QRgb pixel = image.pixel(x + dx, y + dy);
+                    ink = ink || pixel != qRgb(255, 255, 255);
+                    uniform = uniform && pixel == image.pixel(x, y);
+                }
+            inked += ink;
+            split += !uniform;
+        }
+    QVERIFY(inked > 50);
+    QVERIFY2(split * 4 > inked, qPrintable(QStringLiteral("%1 of %2").arg(split).arg(inked)));
+    QCOMPARE(countPixels(image, qRgb(0, 128, 0)), blocksFirst ? side * side : 0);
 }
 
 QTEST_MAIN(TestCanvas)

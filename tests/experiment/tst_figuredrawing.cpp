@@ -16,6 +16,7 @@ private slots:
     void stampedFigureAtFractionalRatios_data();
     void stampedFigureAtFractionalRatios();
     void figureFitsEachCanvasItIsPutOn();
+    void eachGeometryKeepsItsFigureWhileTheyTakeTurns();
 };
 
 namespace {
@@ -116,6 +117,27 @@ void TestFigureDrawing::figureFitsEachCanvasItIsPutOn()
             restoreTargetSquare(*canvas);
             QVERIFY(canvas->image() == expected.image());
         }
+}
+
+// Two pictures taking turns, as the window's and a bench's may, or one at
+// 1x and one at 2x: each keeps the figure recorded for it, which is not
+// recorded again at every turn and fits it alone.
+void TestFigureDrawing::eachGeometryKeepsItsFigureWhileTheyTakeTurns()
+{
+    // Backgrounds no other case uses, so that both figures are recorded
+    // here and not found among earlier ones.
+    Canvas one(QSize(349, 325), QSizeF(3000, 3000), 1.0, qRgb(250, 250, 200), QFont());
+    Canvas two(QSize(698, 650), QSizeF(3000, 3000), 2.0, qRgb(200, 250, 250), QFont());
+    const PixelStamp &forOne = targetFigureStamp(one);
+    const PixelStamp &forTwo = targetFigureStamp(two);
+    for (int turn = 0; turn < 3; ++turn) {
+        QCOMPARE(&targetFigureStamp(one), &forOne);
+        QCOMPARE(&targetFigureStamp(two), &forTwo);
+        QVERIFY(forOne.fits(one) && !forOne.fits(two));
+        QVERIFY(forTwo.fits(two) && !forTwo.fits(one));
+        DrawTargetFigure(one);
+        DrawTargetFigure(two);
+    }
 }
 
 QTEST_MAIN(TestFigureDrawing)
