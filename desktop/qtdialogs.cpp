@@ -1,9 +1,11 @@
 #include "desktop/qtdialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <map>
 
 namespace quorvex {
 
@@ -85,6 +88,34 @@ void centreOnOwner(QWidget &box)
     box.move(frame.topLeft());
 }
 
+// Qt gives the buttons of every new box icons of their own, and a painted
+// icon's pixmaps stay in QPixmapCache under keys of that icon alone: over a
+// day of boxes the cache held megabytes of copies of the same few icons.
+// Each standard button keeps the icon of the first box that had it.
+void shareButtonIcons(QWidget &box)
+{
+    static std::map<int, QIcon> *shared = nullptr;
+    if (!shared) {
+        shared = new std::map<int, QIcon>;
+        // Gone with the application: a pixmap must not outlive it.
+        qAddPostRoutine([] {
+            delete shared;
+            shared = nullptr;
+        });
+    }
+    for (const QDialogButtonBox *buttons : box.findChildren<QDialogButtonBox *>()) {
+        for (QAbstractButton *button : buttons->buttons()) {
+            const int which = buttons->standardButton(button);
+            // A style that gives the button no icon is left to do so.
+            if (which == QDialogButtonBox::NoButton || button->icon().isNull())
+                continue;
+            const auto [at, first] = shared->try_emplace(which, button->icon());
+            if (!first)
+                button->setIcon(at->second);
+        }
+    }
+}
+
 // A box of Qt's, placed by centreOnOwner.
 template <class Box>
 class OwnedBox final : public Box {
@@ -96,8 +127,10 @@ protected:
     {
         // The box's own handler gives it its final size, then places it.
         Box::showEvent(event);
-        if (!event->spontaneous())
+        if (!event->spontaneous()) {
+            shareButtonIcons(*this);
             centreOnOwner(*this);
+        }
     }
 };
 

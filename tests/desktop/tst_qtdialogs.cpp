@@ -1,13 +1,18 @@
 #include "desktop/qtdialogs.h"
 #include "layout/layoutcontrols.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QProxyStyle>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 using namespace quorvex;
 
@@ -44,6 +49,47 @@ SeenBox askAndClose(QtDialogs &dialogs, BoxKind kind, const QString &title)
     return seen;
 }
 
+// The icons on a box's buttons while it was open, by button text.
+using ButtonIcons = std::map<QString, qint64>;
+
+ButtonIcons askForIcons(QtDialogs &dialogs, BoxKind kind)
+{
+    ButtonIcons icons;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        for (const QDialogButtonBox *buttons : box->findChildren<QDialogButtonBox *>())
+            for (const QAbstractButton *button : buttons->buttons())
+                if (!button->icon().isNull())
+                    icons[button->text()] = button->icon().cacheKey();
+        box->reject();
+    });
+    poll.start();
+    if (kind == BoxKind::Input)
+        dialogs.inputBox(QStringLiteral("何回実験しますか"), QStringLiteral("実験回数の設定"),
+                         QStringLiteral("10"));
+    else
+        dialogs.yesNoBox(QStringLiteral("終了しますか"), QStringLiteral("終了"));
+    return icons;
+}
+
+// The platform's style, with icons on dialog buttons as desktops that
+// show them have it; the offscreen platform's theme has none.
+class ButtonIconStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 // What a window manager's title bar needs at the least: the title in a
 // bold 11-point face, and a close button and two more of 24 pixels.
 int leastTitleWidth(const QString &title)
@@ -66,6 +112,8 @@ private slots:
     void everyBoxCentresOnTheShownWindow();
     void everyBoxIsWideEnoughForItsTitle_data();
     void everyBoxIsWideEnoughForItsTitle();
+    void laterBoxesShareTheFirstBoxsButtonIcons_data();
+    void laterBoxesShareTheFirstBoxsButtonIcons();
 
 private:
     // Off the screen's centre, far enough from its edges that a centred
@@ -154,6 +202,32 @@ void TestQtDialogs::everyBoxIsWideEnoughForItsTitle()
              qPrintable(QStringLiteral("box %1 pixels wide, the title needs %2")
                             .arg(box.geometry.width())
                             .arg(leastTitleWidth(title))));
+}
+
+void TestQtDialogs::laterBoxesShareTheFirstBoxsButtonIcons_data()
+{
+    QTest::addColumn<BoxKind>("kind");
+    QTest::newRow("input box") << BoxKind::Input;
+    QTest::newRow("yes/no box") << BoxKind::YesNo;
+}
+
+void TestQtDialogs::laterBoxesShareTheFirstBoxsButtonIcons()
+{
+    // A painted icon stays in QPixmapCache under keys of that icon alone,
+    // so new icons for every box grew the program through a school day.
+    QFETCH(BoxKind, kind);
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new ButtonIconStyle(styleName));
+    QWidget window;
+    showOffCentre(window);
+    QtDialogs dialogs;
+    const ButtonIcons first = askForIcons(dialogs, kind);
+    const ButtonIcons second = askForIcons(dialogs, kind);
+    const ButtonIcons third = askForIcons(dialogs, kind);
+    QApplication::setStyle(styleName);
+    QCOMPARE(first.size(), std::size_t(2));
+    QCOMPARE(second, first);
+    QCOMPARE(third, first);
 }
 
 QTEST_MAIN(TestQtDialogs)
