@@ -2,6 +2,7 @@
 #include "app/localisation.h"
 #include "app/sessionplan.h"
 #include "app/windowswitcher.h"
+#include "desktop/hiddentextfilter.h"
 #include "desktop/qtdialogs.h"
 #include "desktop/qtprogramlifetime.h"
 #include "desktop/qtsliceloop.h"
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     quorvex::finishQtStart(session);
     noDisplay.release();
+    quorvex::installHiddenTextFilter();
     quorvex::installQtJapaneseTranslations(app);
     quorvex::installJapaneseFontSubstitutes();
     if (const QByteArray line = quorvex::missingJapaneseFontLine(); !line.isEmpty())

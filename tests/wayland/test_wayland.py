@@ -514,6 +514,52 @@ def told_by(s, main, descriptions, told, step):
     print("ok: %s: a screen reader is told %r" % (step, told))
 
 
+# A box's opening as AT-SPI hears it, in the order the program sent it:
+# the box showing, and whatever its text field tells of its text.
+BOX_OPENING_EVENTS = ("object:state-changed:showing", "object:text-changed",
+                      "object:text-selection-changed", "object:text-caret-moved")
+
+
+def told_nothing_hidden(s, heard, title, step):
+    """The box titled `title` showed before its text field told AT-SPI
+    anything of its text. A screen reader that handles a box's text events
+    only after it has announced the box (one that has just started, or
+    that the box's first showing outpaces) takes an offered answer set
+    before the box showed for news of the focused field, and speaks it
+    over the box's title."""
+    def shown():
+        s.screen.pump()
+        return any(e[1] == "object:state-changed:showing" and e[2] == "dialog" and e[3] == title
+                   for e in heard)
+    s.wait_for("AT-SPI to hear %r showing" % title, shown)
+    before = []
+    for _, event_type, role, name in heard:
+        if event_type == "object:state-changed:showing" and role == "dialog" and name == title:
+            break
+        if event_type.startswith("object:text"):
+            before.append("%s from %s %r" % (event_type, role, name))
+    if before:
+        raise Fault("%s: before %r showed, AT-SPI heard of its text: %s"
+                    % (step, title, "; ".join(before)))
+    print("ok: %s: %r showed before anything of its text reached AT-SPI" % (step, title))
+
+
+def told_typed(s, heard, title, typed, step):
+    """Once the box titled `title` has shown, what is typed into its field
+    reaches AT-SPI, as a screen reader echoes it."""
+    def inserted():
+        s.screen.pump()
+        shown = False
+        for _, event_type, role, name in heard:
+            if event_type == "object:state-changed:showing" and role == "dialog" and name == title:
+                shown = True
+            elif shown and event_type == "object:text-changed:insert" and role == "text":
+                return True
+        return False
+    s.wait_for("AT-SPI to hear %r typed into %r" % (typed, title), inserted)
+    print("ok: %s: what is typed into the shown %r reaches AT-SPI" % (step, title))
+
+
 def drive(s):
     names = s.screen.listen("object:property-change:accessible-name")
     descriptions = s.screen.listen("object:property-change:accessible-description")
@@ -540,12 +586,16 @@ def drive(s):
         raise Fault("%s: the idle main window's buttons are %r" % (step, idle))
 
     step = "3. 実験"
+    s.screen.pump()
+    opening = s.screen.listen(*BOX_OPENING_EVENTS)
     s.press(main, EXPERIMENT)
     s.window(EXPERIMENTS_TITLE, alone=False)
+    told_nothing_hidden(s, opening, EXPERIMENTS_TITLE, step)
     s.wait_for("中止 on and 実験 off once the run has started",
                lambda: s.enabled(main, STOP) and not s.enabled(main, EXPERIMENT))
     print("ok: %s: the run asks how many experiments; 中止 is on, 実験 off" % step)
     s.answer(EXPERIMENTS_TITLE, "10", str(EXPERIMENTS))
+    told_typed(s, opening, EXPERIMENTS_TITLE, str(EXPERIMENTS), step)
     s.answer(POINTS_TITLE, "100", str(POINTS))
 
     step = "4. the run"
