@@ -16,9 +16,12 @@ again gives the same bytes.
 import math
 import os
 import re
-import struct
 import sys
-import zlib
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+# The PNG writer the tests use too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import png  # noqa: E402
 
 # The sizes desktops look for in the hicolor theme.
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -99,27 +102,6 @@ def draw(size, pattern=None):
     return rows
 
 
-def png(rows):
-    """Encodes rows of (r, g, b) as an 8-bit RGB PNG."""
-    height = len(rows)
-    width = len(rows[0])
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)  # no filter: the picture is mostly flat areas anyway
-        for pixel in row:
-            raw.extend(pixel)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-            + chunk(b"IEND", b""))
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "..", "assets", "icons"))
@@ -128,7 +110,8 @@ def main():
     for size in SIZES:
         path = os.path.join(out_dir, "quorvex-%d.png" % size)
         with open(path, "wb") as f:
-            f.write(png(draw(size, pattern)))
+            rows = draw(size, pattern)
+            f.write(png.rgb(len(rows[0]), len(rows), [b"".join(bytes(p) for p in row) for row in rows]))
         print(path)
 
 

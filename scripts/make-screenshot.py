@@ -20,10 +20,8 @@ from a broken program. The build runs it when configured with
 
 import argparse
 import os
-import struct
 import subprocess
 import sys
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
@@ -34,6 +32,7 @@ try:
 except ImportError as e:
     print("make-screenshot.py: python3-xlib is needed: %s" % e)
     sys.exit(1)
+import png  # noqa: E402
 # Read once main() has said which build's texts to use.
 import texts  # noqa: E402
 
@@ -49,20 +48,6 @@ SETTLED_S = 0.5
 # point's labels.
 PICTURE_SPOT = (185, 200)
 NO_JAPANESE_FONT = "no installed font covers Japanese"
-
-
-def png(width, height, rgb_rows):
-    """An 8-bit RGB PNG of `rgb_rows` (bytes of r, g, b per pixel, one
-    bytes object a row), unfiltered and at zlib's best compression: the
-    same picture always gives the same bytes."""
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body
-                + struct.pack(">I", zlib.crc32(kind + body)))
-    raw = b"".join(b"\x00" + row for row in rgb_rows)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 class Grab(Session):
@@ -196,7 +181,7 @@ def main():
             # picture for the build to take as made.
             partial = output + ".partial"
             with open(partial, "wb") as f:
-                f.write(png(width, height, rows))
+                f.write(png.rgb(width, height, rows))
             os.replace(partial, output)
             print("   %s: the main window, %d x %d, after the run" % (output, width, height))
             x.passed = True

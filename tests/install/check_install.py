@@ -18,7 +18,7 @@ SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # The AppStream id names the desktop entry, the icons and the metainfo.
 APP_ID = "org.quorvex.Quorvex"
 
-faults = []
+from checks import fault, faults  # noqa: E402
 
 
 def load_icon_maker():
@@ -30,11 +30,6 @@ def load_icon_maker():
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
-
-
-def fault(message):
-    faults.append(message)
-    print("FAIL: " + message)
 
 
 def read_desktop_entry(path):

@@ -27,7 +27,6 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from check_install import APP_ID, SIZES, decode_png, read_desktop_entry  # noqa: E402
 
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
@@ -38,12 +37,7 @@ ALLOWED_HINTS = {"cid-contains-uppercase-letter"}
 ISSUE = re.compile(r"^\s*([EWIP]): \S+: (\S+)")
 SCREENSHOT_SIZE = (369, 594)  # the main window's client area
 
-faults = []
-
-
-def fault(message):
-    faults.append(message)
-    print("FAIL: " + message)
+from checks import fault, faults  # noqa: E402
 
 
 def validate(appstreamcli, command, target):

@@ -19,9 +19,7 @@ import tempfile
 import zlib
 from collections import Counter
 
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "support"))
 from check_install import decode_png  # noqa: E402
 try:
     from x11session import MAIN_GEOMETRY
@@ -54,12 +52,7 @@ LIGHT_RED, GREEN, LIGHT_BLUE = (255, 0, 0), (0, 128, 0), (0, 0, 255)
 # (sd 13) and 215 outside; a few share a pixel.
 MIN_RED, MIN_GREEN = 600, 100
 
-faults = []
-
-
-def fault(message):
-    faults.append(message)
-    print("FAIL: " + message)
+from checks import fault, faults  # noqa: E402
 
 
 def box_pixels(rows, box, inset=0):

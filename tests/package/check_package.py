@@ -52,12 +52,7 @@ EXPECTED_FILES = (
     ]
 )
 
-faults = []
-
-
-def fault(message):
-    faults.append(message)
-    print("FAIL: " + message, flush=True)
+from checks import fault, faults  # noqa: E402
 
 
 def listed_packages(path):

@@ -10,20 +10,20 @@ then ends the program. Fails if the entry names no icon that is installed,
 if a window does not come, if the program's Japanese text would show as
 boxes (the program says so on standard error) or if it printed anything
 else. Used by scripts/try-package-in-fresh-debian inside a fresh root,
-beside copies of tests/support/x11session.py and texts.py, with
+beside copies of tests/support/x11session.py, texts.py and png.py, with
 QUORVEX_TEXTS naming a copy of a build's texts; needs python3-xlib and xvfb.
 """
 
 import os
 import shlex
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
+# Beside its helpers, in a fresh root as in the source tree.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png  # noqa: E402
 import texts  # noqa: E402
 import x11session as xs  # noqa: E402
 
@@ -44,22 +44,13 @@ def desktop_entry(path):
 
 def write_png(path, width, height, bgrx):
     """The X server's 32-bit pixels (blue, green, red, unused) as an RGB PNG."""
-    rows = bytearray()
+    rows = []
     for y in range(height):
-        rows.append(0)
         row = bgrx[y * width * 4:(y + 1) * width * 4]
-        for x in range(width):
-            rows += bytes((row[4 * x + 2], row[4 * x + 1], row[4 * x]))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
-
+        rows.append(bytes(b for x in range(width)
+                          for b in (row[4 * x + 2], row[4 * x + 1], row[4 * x])))
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        f.write(chunk(b"IEND", b""))
+        f.write(png.rgb(width, height, rows))
 
 
 def save_window(session, window, path):

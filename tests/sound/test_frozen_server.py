@@ -27,9 +27,6 @@ import subprocess
 import sys
 import time
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import soundserver  # noqa: E402
 try:
     import soundcases  # noqa: E402

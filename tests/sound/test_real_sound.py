@@ -31,9 +31,6 @@ import tempfile
 import time
 import wave
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import soundserver  # noqa: E402
 try:
     import x11session  # noqa: E402

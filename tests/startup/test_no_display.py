@@ -27,9 +27,6 @@ import sys
 import tempfile
 import time
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     import x11session  # noqa: E402
 except ImportError as e:  # a missing dependency is a fault, not a skip

@@ -12,7 +12,6 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 
 import soundserver
 import x11session
@@ -61,8 +60,7 @@ def main(doc, prefix, cases, run_case):
             except (Fault, soundserver.Fault, soundserver.Unavailable, xerror.XError) as e:
                 print("FAIL: %s" % e)
                 failed.append(case[0])
-                # What a failed case left on the screen must not mislead the next.
-                time.sleep(0.5)
+                x11session.wait_until_no_window(screen)
     finally:
         if screen is not None:
             screen.d.close()

@@ -82,8 +82,9 @@ class Unavailable(Exception):
     """The kind asked for is not installed here."""
 
 
-class Fault(Exception):
-    """The server was installed but did not come up or go away as it should."""
+# Raised where the server was installed but did not come up or go away as
+# it should.
+from checks import Fault  # noqa: E402,F401
 
 
 def missing_programs(kind):

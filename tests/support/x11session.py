@@ -2,9 +2,9 @@
 the screen as a user meets it (windows, titles, clicks, keys), and a
 session's waits and answers. Needs python3-xlib.
 
-The scripts in tests/x11, tests/sound, tests/startup and bench find it by
-putting this folder first on sys.path themselves, so that ctest and a run
-by hand import the same module the same way."""
+The test scripts import it, and the other helpers of this folder, by
+PYTHONPATH, which CTest sets to this folder for every test; a script run
+by hand is given PYTHONPATH=tests/support as well."""
 
 import os
 import select
@@ -31,8 +31,7 @@ HELP_BUTTON = (240, 0, 305, 25)
 EXPERIMENT_BUTTON = (304, 0, 369, 25)
 
 
-class Fault(Exception):
-    pass
+from checks import Fault  # noqa: F401  (the scripts take it from here too)
 
 
 def start_xvfb(log, number=None, size=(1280, 1024)):
@@ -72,6 +71,14 @@ def start_xvfb(log, number=None, size=(1280, 1024)):
         output = log.read().decode(errors="replace")
         return None, "Xvfb gave no display number (%r); its output:\n%s" % (number, output)
     return process, ":" + number.strip().decode()
+
+
+def wait_until_no_window(screen, deadline_s=10, poll_s=0.05):
+    """Returns once `screen` shows no window, or after `deadline_s`: what
+    one case left on the screen must not mislead the next."""
+    deadline = time.monotonic() + deadline_s
+    while screen.shown() and time.monotonic() < deadline:
+        time.sleep(poll_s)
 
 
 def stop(process, grace_s=3):

@@ -35,9 +35,6 @@ import tempfile
 import time
 import warnings
 
-# The helpers the scripts share are in tests/support.
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from processes import marked as marked_by  # noqa: E402
 # YES and NO: Qt's own Japanese for its standard Yes and No, "&Yes" and
 # "&No" with their mnemonics; AT-SPI names a button without the "&".
@@ -74,8 +71,7 @@ ATSPI_TIMEOUT_MS = 5000
 MARK = "QUORVEX_WAYLAND_TEST"
 
 
-class Fault(Exception):
-    pass
+from checks import Fault  # noqa: E402
 
 
 class Skip(Exception):

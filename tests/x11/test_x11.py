@@ -16,9 +16,6 @@ import subprocess
 import sys
 import time
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from x11session import (Fault, Session, describe, run_on_fresh_xvfb,
                             HELP_BUTTON, HELP_CLOSE_BUTTON, HELP_GEOMETRY, MAIN_GEOMETRY)

@@ -17,7 +17,10 @@ sound server) and PROGRAM under strace, all as one ordinary user: as
 root, the user nobody, since root ignores file modes and would make an
 unwritable home a writable one (and libpulse treats root apart); where
 nobody cannot reach PROGRAM, root without capabilities, to whom file
-modes apply. Before the program starts, the denials the environment
+modes apply. The program's XDG_CACHE_HOME is a folder of the test's own
+in which fontconfig has cached the fonts just before, so that a stale
+system font cache cannot make the program's fontconfig write one. Before
+the program starts, the denials the environment
 promises are tried out as that user; a denial that does not happen fails
 the test. The desktop drives a whole session through XTest (閉じる, two
 runs with the default answers, a long run stopped with 中止, HELP and
@@ -54,9 +57,6 @@ import sys
 import tempfile
 import time
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 SOUND_SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
                                    "soundserver.py")
 import soundserver  # noqa: E402
@@ -241,24 +241,30 @@ class User:
         return done.returncode == 0
 
 
-def fontconfig_writes_a_cache(user, work):
-    """True where fontconfig, started alone, writes a cache in a fresh
-    home: the system's cache is stale then, and any program that draws
-    text writes one too. Never asked as root, who would write the
-    system's cache instead."""
+def fresh_fontconfig_cache(user, work):
+    """A cache folder of the test's own, XDG_CACHE_HOME for the program,
+    in which fontconfig, started alone as `user`, has just cached every
+    font folder that the system's cache (/var/cache/fontconfig) holds no
+    current cache of. The program's fontconfig then finds a current cache
+    for each folder, the system's or this one, and writes none, however
+    stale the system's is. Left empty for root, whose fontconfig would
+    write the system's cache instead; a stale system cache may then fail
+    the test, as it would anyone's program."""
+    cache_home = os.path.join(work, "cache")
+    os.mkdir(cache_home)
+    user.own(cache_home, 0o700)
     if user.uid == 0:
-        return False
-    home = os.path.join(work, "fontconfig-probe")
-    os.mkdir(home)
-    user.own(home, 0o700)
-    env = {"PATH": "/usr/bin:/bin", "HOME": home, "LC_ALL": "C.UTF-8"}
+        return cache_home
+    env = {"PATH": "/usr/bin:/bin", "HOME": cache_home, "XDG_CACHE_HOME": cache_home,
+           "LC_ALL": "C.UTF-8"}
     subprocess.run(user.prefix + [sys.executable, "-c",
                                   "import ctypes; ctypes.CDLL('libfontconfig.so.1').FcInit()"],
                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    wrote = any(files for _, _, files in os.walk(home))
-    shutil.rmtree(home, ignore_errors=True)
-    return wrote
+    if any(files for _, _, files in os.walk(cache_home)):
+        print("   note: the system's font cache is stale here; fontconfig cached the fonts "
+              "afresh in the test's own folder first")
+    return cache_home
 
 
 class Program:
@@ -596,13 +602,11 @@ def under(path, folder):
     return path == folder or path.startswith(folder.rstrip("/") + "/")
 
 
-def check_trace(calls, cwd, provided, allowed_connects, fontconfig_cache):
+def check_trace(calls, cwd, provided, allowed_connects):
     """Returns (what was touched, each with why it is allowed; the
     servers reached; faults). `provided` are the folders the session
     gives (home, runtime folder, working folder); `allowed_connects` maps
-    socket paths (abstract ones with @) to who serves them;
-    `fontconfig_cache`, when set, is the cache folder fontconfig writes to
-    on this machine."""
+    socket paths (abstract ones with @) to who serves them."""
     touched, faults, reached = [], [], set()
 
     def resolved(path):
@@ -615,10 +619,6 @@ def check_trace(calls, cwd, provided, allowed_connects, fontconfig_cache):
             return None  # a file, for all that it is in memory
         if under(path, "/dev") or under(path, "/proc"):
             return "a device or process file"
-        if fontconfig_cache and (path == os.path.dirname(fontconfig_cache)
-                                 or under(path, fontconfig_cache)):
-            return ("fontconfig's font cache: the system's is stale here, and fontconfig "
-                    "alone writes one too")
         return None
 
     for _, name, rest in calls:
@@ -768,13 +768,11 @@ def main():
     try:
         print("   %s: %s, as %s" % (name, env_spec.what, user.what))
         home, runtime, cwd = prepare(env_spec, user, work)
-        fontconfig_cache = None
-        if not untraced and fontconfig_writes_a_cache(user, work):
-            fontconfig_cache = os.path.join(home, ".cache", "fontconfig")
-            print("   note: fontconfig alone writes a cache here; the system's is stale")
+        cache_home = fresh_fontconfig_cache(user, work)
         screen = x11session.Screen(display)
         screen.d.xfixes_query_version()
-        env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "HOME": home, "LC_ALL": "C.UTF-8"}
+        env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "HOME": home, "LC_ALL": "C.UTF-8",
+               "XDG_CACHE_HOME": cache_home}
         if runtime:
             env["XDG_RUNTIME_DIR"] = runtime
         x_socket = "/tmp/.X11-unix/X" + display[1:]
@@ -850,7 +848,7 @@ def main():
         if not untraced:
             touched, reached, trace_faults = check_trace(
                 Trace(trace_path).since_start(program_path), cwd,
-                {f for f in (home, runtime, cwd) if f}, allowed_connects, fontconfig_cache)
+                {f for f in (home, runtime, cwd) if f}, allowed_connects)
             faults += trace_faults
             faults += ["the program never reached %s, so the test saw nothing of it" % who
                        for who in expected if who not in reached]

@@ -22,9 +22,6 @@ import os
 import subprocess
 import sys
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X
     from x11session import Fault, Session, run_on_fresh_xvfb, STOP_BUTTON

@@ -21,9 +21,6 @@ import os
 import subprocess
 import sys
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X, error as xerror
     from x11session import (Fault, FreshXvfb, Screen, Session, program_from_argv, stop,

@@ -30,8 +30,6 @@ import subprocess
 import sys
 import time
 
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 try:
     from Xlib import X, Xatom, error as xerror
     from x11session import (Fault, FreshXvfb, Screen, Session, program_from_argv, stop,
