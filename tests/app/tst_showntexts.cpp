@@ -10,13 +10,13 @@
 #include "app/displaylines.h"
 #include "app/localisation.h"
 #include "experiment/labeltexts.h"
-#include "layout/drawingsurface.h"
 #include "layout/layoutcontrols.h"
-#include "layout/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/main_window/form19fixture.h"
 #include "text_pages/form2.h"
 #include "text_pages/textpage.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 
 #include <QApplication>
 #include <QByteArray>
