@@ -13,7 +13,6 @@
 #include "services/sliceloop.h"
 #include "sound/cuefolders.h"
 #include "sound/sdlcueplayer.h"
-#include "sound/silentcueplayer.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -22,7 +21,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -43,14 +41,9 @@ int main(int argc, char *argv[])
 
     quorvex::QtProgramLifetime lifetime;
     quorvex::QtDialogs dialogs;
-    quorvex::SilentCuePlayer silence;
-    std::optional<quorvex::SdlCuePlayer> sound;
-    if (session.soundAvailable) {
-        sound.emplace(
-            quorvex::cueSearchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath()),
-            quorvex::allCues(), session.audioDriver);
-    }
-    quorvex::CuePlayer &cues = sound ? static_cast<quorvex::CuePlayer &>(*sound) : silence;
+    quorvex::SdlCuePlayer cues(
+        quorvex::cueSearchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath()),
+        quorvex::allCues(), session.audioDriver, session.pulseSocket);
     quorvex::QtSliceLoop slices(lifetime);
     quorvex::SystemClock clock;
 
@@ -61,7 +54,7 @@ int main(int argc, char *argv[])
     windows.showHelpWindow();
     const int status = app.exec();
 
-    if (sound && !sound->shutDown()) {
+    if (!cues.shutDown()) {
         // A sound server that stopped answering holds the player's thread.
         // Ending the process leaves it behind; nothing is lost, since the
         // program writes nothing, and exit handlers must not run beside it.

@@ -92,35 +92,44 @@ SessionPlan planSession(const EnvironmentLookup &environment)
         !(!runtime.isEmpty() && isSocket(runtime + "/bus")))
         plan.sessionBusAddress = "disabled:";
 
-    bool pulseNamed = !environment("PULSE_SERVER").isEmpty();
+    const QByteArray userServer = environment("PULSE_SERVER");
     const QByteArray sessionSocket = runtime.isEmpty() ? QByteArray() : runtime + "/pulse/native";
-    if (!pulseNamed) {
+    if (!userServer.isEmpty()) {
+        // One server only, and by a Unix socket: a list, or one reached
+        // over the network, could not be told absent without waiting.
+        if (userServer.startsWith("unix:") && !userServer.contains(' '))
+            plan.pulseSocket = userServer.mid(5);
+        else if (userServer.startsWith('/') && !userServer.contains(' '))
+            plan.pulseSocket = userServer;
+    } else {
         for (const QByteArray &socket : {sessionSocket, QByteArray("/run/pulse/native")}) {
             if (isSocket(socket)) {
-                plan.pulseServer = "unix:" + socket;
-                pulseNamed = true;
+                plan.pulseSocket = socket;
                 break;
             }
         }
+        // At a desktop login the sound server may come up after the
+        // program: its socket is then named where it will be, so that the
+        // player finds the server once it is there. Without a runtime
+        // folder that is the system-wide one, which a machine with ALSA
+        // alone lacks; named all the same, so that libpulse, which ALSA's
+        // pulse plugin may load, looks nowhere else and spawns nothing.
+        if (plan.pulseSocket.isEmpty())
+            plan.pulseSocket = isOwnFolder(runtime) ? sessionSocket : "/run/pulse/native";
+        plan.pulseServer = "unix:" + plan.pulseSocket;
     }
-    // At a desktop login the sound server may come up after the program:
-    // its socket is then named where it will be, so that the player finds
-    // the server once it is there, and libpulse still looks nowhere else.
-    if (!pulseNamed && isOwnFolder(runtime)) {
-        plan.pulseServer = "unix:" + sessionSocket;
-        pulseNamed = true;
-    }
-    if (pulseNamed && environment("PULSE_COOKIE").isNull() && !pulseCookieExists(environment))
+    if (environment("PULSE_COOKIE").isNull() && !pulseCookieExists(environment))
         plan.pulseCookie = "/dev/zero";
 
     if (!environment("SDL_AUDIODRIVER").isEmpty()) {
-        plan.soundAvailable = true;
-    } else if (pulseNamed) {
-        // Only this driver: SDL would otherwise go on to ALSA, whose default
-        // device on a desktop is the same server again, through libpulse
-        // without the settings above.
+        plan.pulseSocket.clear();
+    } else {
+        // This driver first, and ALSA only where nothing listens at the
+        // server's socket: SDL's own order would go on to ALSA after a
+        // server that did not answer, whose default device on a desktop is
+        // the same server again, through libpulse without the settings
+        // above.
         plan.audioDriver = "pulseaudio";
-        plan.soundAvailable = true;
     }
     return plan;
 }

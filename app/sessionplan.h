@@ -33,14 +33,20 @@ struct SessionPlan {
     // fails at once instead of autolaunching one.
     QByteArray sessionBusAddress;
 
-    // Cues go only to a server that speaks the PulseAudio protocol
-    // (PulseAudio itself, or PipeWire's pipewire-pulse), found by its socket
-    // up front; pointing libpulse at it keeps libpulse from searching, making
-    // folders or spawning a server. Where no socket is there yet but the
-    // runtime folder is, the socket a desktop's server makes in it, for a
-    // server that starts after the program. Empty when the user set
-    // PULSE_SERVER.
+    // Cues go to a server that speaks the PulseAudio protocol (PulseAudio
+    // itself, or PipeWire's pipewire-pulse), found by its socket up front;
+    // pointing libpulse at it keeps libpulse from searching, making folders
+    // or spawning a server. Where no socket is there yet but the runtime
+    // folder is, the socket a desktop's server makes in it, for a server
+    // that starts after the program; without a runtime folder, the
+    // system-wide one. Empty when the user set PULSE_SERVER.
     QByteArray pulseServer;
+
+    // The path of that server's Unix socket, from the plan or from the
+    // user's PULSE_SERVER: while nothing listens there the cues go through
+    // ALSA instead. Empty where the server is not a single Unix socket, or
+    // the user chose the SDL driver: SDL's own choice then holds.
+    QByteArray pulseSocket;
 
     // What to set PULSE_COOKIE to; empty to leave it alone. libpulse creates
     // a cookie file in the home when it finds none. A server that checks
@@ -52,10 +58,6 @@ struct SessionPlan {
     // The SDL audio driver to use; empty when the user chose one through
     // SDL_AUDIODRIVER, which then holds as it is.
     QByteArray audioDriver;
-
-    // False when no sound server was found and none can come (no runtime
-    // folder for its socket): the program stays silent.
-    bool soundAvailable = false;
 };
 
 // `environment` returns a variable's value, or a null QByteArray when the

@@ -1,11 +1,13 @@
 #include "sound/cuethread.h"
 
 #include "sound/cuehandover.h"
+#include "sound/serverprobe.h"
 
 #include <SDL.h>
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace quorvex {
@@ -19,12 +21,22 @@ bool tooLate(SteadyClock::time_point askedAt)
     return SteadyClock::now() - askedAt > lateCueLimit;
 }
 
+const QByteArray kAlsa = QByteArrayLiteral("alsa");
+
+void tellSilent(const QByteArray &why)
+{
+    const QByteArray line = "quorvex: 音が出せません (no sound server answers and ALSA's default "
+                            "device cannot be opened: " +
+                            why + ")\n";
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+}
+
 } // namespace
 
 CueThread::CueThread(std::shared_ptr<CueHandOver> handOver, QStringList searchFolders,
-                     QStringList preload, QByteArray driver)
+                     QStringList preload, QByteArray driver, QByteArray serverSocket)
     : handOver_(std::move(handOver)), preload_(std::move(preload)), driver_(std::move(driver)),
-      device_(std::move(searchFolders))
+      serverSocket_(std::move(serverSocket)), device_(std::move(searchFolders))
 {
 }
 
@@ -47,7 +59,7 @@ void CueThread::run()
 bool CueThread::open()
 {
     lastAttempt_ = SteadyClock::now();
-    if (!device_.open(driver_))
+    if (!openSomeDevice())
         return false;
     for (const QString &fileName : std::as_const(preload_)) {
         if (handOver_->quitting())
@@ -57,20 +69,64 @@ bool CueThread::open()
     return true;
 }
 
+bool CueThread::openSomeDevice()
+{
+    onAlsa_ = false;
+    whyNoDevice_.clear();
+    if (device_.open(driver_))
+        return true;
+    // ALSA's default device is, on a desktop, often the same server again
+    // through the pulse ALSA plugin, or a configuration hook that asks that
+    // server whether it runs: with a server frozen in a way SDL's driver
+    // waited out, ALSA would wait on it as long a second time. So ALSA is
+    // tried only where nothing listens at the server's socket: the plugin
+    // and the hook, pointed by PULSE_SERVER at that socket, then fail at
+    // once, and a frozen server costs the one wait in SDL's driver alone.
+    if (serverSocket_.isEmpty() || serverListensAt(serverSocket_))
+        return false;
+    if (device_.open(kAlsa)) {
+        onAlsa_ = true;
+        return true;
+    }
+    whyNoDevice_ = device_.whyNotOpen();
+    return false;
+}
+
+void CueThread::tellSilentOnce()
+{
+    if (toldSilent_ || whyNoDevice_.isEmpty())
+        return;
+    toldSilent_ = true;
+    tellSilent(whyNoDevice_);
+}
+
+bool CueThread::serverCameBack() const
+{
+    return onAlsa_ && serverListensAt(serverSocket_);
+}
+
 void CueThread::handle(const CueRequest &request)
 {
-    if (device_.isOpen() && device_.lost()) {
+    // A server that comes while the cues play through ALSA takes them over,
+    // as it would after a restart: the user's desktop mixes and routes them.
+    if (device_.isOpen() && (device_.lost() || serverCameBack())) {
         handOver_->report(State::Silent);
         device_.close();
     }
     if (tooLate(request.askedAt))
         return;
     if (!device_.isOpen()) {
-        if (SteadyClock::now() - lastAttempt_ < reopenInterval)
+        // Told when a cue is lost for it, not at start: a desktop's server
+        // that comes up a moment after the program needs no word.
+        if (SteadyClock::now() - lastAttempt_ < reopenInterval) {
+            tellSilentOnce();
             return;
+        }
         handOver_->report(State::Opening);
         const bool opened = open();
         handOver_->report(opened ? State::Ready : State::Silent);
+        if (!opened)
+            tellSilentOnce();
         if (!opened || tooLate(request.askedAt))
             return;
     }

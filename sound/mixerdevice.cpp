@@ -74,7 +74,7 @@ void SDLCALL keepCueOnTime(int, void *block, int length, void *times)
         std::memset(block, 0, std::size_t(length));
 }
 
-bool openDevice(const QByteArray &driver)
+bool openDevice(const QByteArray &driver, QByteArray &why)
 {
     // The audio subsystem brings up SDL's events subsystem, which would
     // otherwise take over SIGINT and SIGTERM from the program.
@@ -85,12 +85,14 @@ bool openDevice(const QByteArray &driver)
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
     const QuietAlsa quietAlsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        qCDebug(lcSound) << "no audio:" << SDL_GetError();
+        why = SDL_GetError();
+        qCDebug(lcSound) << "no audio:" << why;
         return false;
     }
     // A small buffer keeps the delay between a press and its cue short.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        qCDebug(lcSound) << "no audio device:" << Mix_GetError();
+        why = Mix_GetError();
+        qCDebug(lcSound) << "no audio device:" << why;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -104,7 +106,8 @@ MixerDevice::MixerDevice(QStringList searchFolders) : searchFolders_(std::move(s
 
 bool MixerDevice::open(const QByteArray &driver)
 {
-    if (!openDevice(driver))
+    whyNotOpen_.clear();
+    if (!openDevice(driver, whyNotOpen_))
         return false;
     open_ = true;
     times_.noteMixing(SteadyClock::now());
@@ -131,6 +134,11 @@ void MixerDevice::close()
 bool MixerDevice::isOpen() const
 {
     return open_;
+}
+
+const QByteArray &MixerDevice::whyNotOpen() const
+{
+    return whyNotOpen_;
 }
 
 bool MixerDevice::lost()

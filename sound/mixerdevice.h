@@ -31,6 +31,8 @@ public:
     // dies.
     void close();
     bool isOpen() const;
+    // SDL's reason when the last open() failed, in its own words.
+    const QByteArray &whyNotOpen() const;
     // Whether the open device no longer plays: SDL has seen its server go,
     // or the mixer has not been asked for samples for longer than a cue may
     // wait, as when the server stopped answering. Either way a cue started
@@ -53,6 +55,7 @@ private:
     // nullptr records a cue that could not be found or decoded.
     QHash<QString, Mix_Chunk *> chunks_;
     bool open_ = false;
+    QByteArray whyNotOpen_;
     // Read by SDL's audio thread while the device is open.
     MixTimes times_;
 };

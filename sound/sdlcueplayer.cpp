@@ -7,7 +7,8 @@
 
 namespace quorvex {
 
-SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteArray driver)
+SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteArray driver,
+                           QByteArray serverSocket)
     : handOver_(std::make_shared<CueHandOver>())
 {
     QStringList preloadNames;
@@ -15,8 +16,9 @@ SdlCuePlayer::SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteA
         preloadNames.append(cueFileName(cue));
     // The thread owns its object, so that a thread left behind by
     // shutDown() still holds everything it touches.
-    auto cueThread = std::make_unique<CueThread>(handOver_, std::move(searchFolders),
-                                                 std::move(preloadNames), std::move(driver));
+    auto cueThread =
+        std::make_unique<CueThread>(handOver_, std::move(searchFolders), std::move(preloadNames),
+                                    std::move(driver), std::move(serverSocket));
     thread_ = std::thread([cueThread = std::move(cueThread)] { cueThread->run(); });
 }
 

@@ -46,7 +46,13 @@ public:
     // device is open, so that playing one is only a hand-over to the mixer;
     // any other cue is decoded the first time it is played. `driver` names
     // the SDL audio driver to use; empty leaves the choice to SDL.
-    SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteArray driver = {});
+    // `serverSocket`, where given, is the Unix socket of the server that
+    // `driver` plays to: whenever the driver's device does not open and
+    // nothing listens there, the cues go through ALSA's default device
+    // instead, and back to the server once it listens. Where neither opens,
+    // one line on standard error says so, once.
+    SdlCuePlayer(QStringList searchFolders, QList<Cue> preload, QByteArray driver = {},
+                 QByteArray serverSocket = {});
     // Shuts down with the default grace, if shutDown() was not called.
     ~SdlCuePlayer() override;
 

@@ -67,53 +67,71 @@ void TestSessionPlan::planFollowsTheSession_data()
     QTest::addColumn<QByteArray>("pulseServer");
     QTest::addColumn<QByteArray>("pulseCookie");
     QTest::addColumn<QByteArray>("driver");
-    QTest::addColumn<bool>("sound");
+    // The socket whose silence sends the cues to ALSA; "found" as above.
+    QTest::addColumn<QByteArray>("socket");
 
     const QByteArray none;
+    const QByteArray found("found");
+    const QByteArray pulse("pulseaudio");
+    const QByteArray systemServer("unix:/run/pulse/native");
+    const QByteArray systemSocket("/run/pulse/native");
     // Each row on three lines: its name, what the session has, what the plan holds.
     // clang-format off
     QTest::newRow("desktop session")
         << "private" << QStringList{"bus", "pulse", "cookie"} << QStringList{}
-        << true << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
+        << true << none << found << none << pulse << found;
     // pipewire-pulse writes no cookie; libpulse would make one in the home.
     QTest::newRow("PipeWire desktop, no cookie yet")
         << "private" << QStringList{"bus", "pulse"} << QStringList{}
-        << true << none << QByteArray("found") << QByteArray("/dev/zero") << QByteArray("pulseaudio") << true;
+        << true << none << found << QByteArray("/dev/zero") << pulse << found;
     QTest::newRow("bus address given")
         << "private" << QStringList{"pulse", "cookie"} << QStringList{"DBUS_SESSION_BUS_ADDRESS=unix:path=/x"}
-        << true << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
+        << true << none << found << none << pulse << found;
     // libdbus would autolaunch a bus: the address is made to fail instead.
     QTest::newRow("no session bus")
         << "private" << QStringList{"pulse", "cookie"} << QStringList{}
-        << true << QByteArray("disabled:") << QByteArray("found") << none << QByteArray("pulseaudio") << true;
+        << true << QByteArray("disabled:") << found << none << pulse << found;
     // A desktop's server may come up after the program: its socket is
     // named where it will be, and libpulse looks nowhere else.
     QTest::newRow("no sound server yet")
         << "private" << QStringList{"bus"} << QStringList{}
-        << true << none << QByteArray("found") << QByteArray("/dev/zero") << QByteArray("pulseaudio") << true;
+        << true << none << found << QByteArray("/dev/zero") << pulse << found;
     QTest::newRow("no sound server yet, runtime folder open to others")
         << "open" << QStringList{"bus", "cookie"} << QStringList{}
-        << false << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
-    // libpulse would make its folder and might spawn a server: silence.
+        << false << none << found << none << pulse << found;
+    // libpulse would make its folder and might spawn a server: it is given
+    // the system-wide socket, and ALSA plays while that is silent.
     QTest::newRow("no runtime folder")
         << "unset" << QStringList{"cookie"} << QStringList{}
-        << false << QByteArray("disabled:") << none << none << none << false;
+        << false << QByteArray("disabled:") << systemServer << none << pulse << systemSocket;
     QTest::newRow("runtime folder not there")
         << "missing" << QStringList{} << QStringList{}
-        << false << QByteArray("disabled:") << none << none << none << false;
+        << false << QByteArray("disabled:") << systemServer << QByteArray("/dev/zero") << pulse << systemSocket;
     // Qt would refuse it, but the sockets in it are the user's own.
     QTest::newRow("runtime folder open to others")
         << "open" << QStringList{"bus", "pulse", "cookie"} << QStringList{}
-        << false << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
-    QTest::newRow("server chosen by the user")
+        << false << none << found << none << pulse << found;
+    // Whether a server over the network answers cannot be known without
+    // waiting: no ALSA instead of it.
+    QTest::newRow("server over the network chosen by the user")
         << "unset" << QStringList{"cookie"} << QStringList{"PULSE_SERVER=tcp:localhost"}
-        << false << QByteArray("disabled:") << none << none << QByteArray("pulseaudio") << true;
+        << false << QByteArray("disabled:") << none << none << pulse << none;
+    QTest::newRow("server's socket chosen by the user")
+        << "unset" << QStringList{"cookie"} << QStringList{"PULSE_SERVER=unix:/srv/pulse"}
+        << false << QByteArray("disabled:") << none << none << pulse << QByteArray("/srv/pulse");
+    QTest::newRow("server's socket chosen by the user as a bare path")
+        << "unset" << QStringList{"cookie"} << QStringList{"PULSE_SERVER=/srv/pulse"}
+        << false << QByteArray("disabled:") << none << none << pulse << QByteArray("/srv/pulse");
+    QTest::newRow("list of servers chosen by the user")
+        << "unset" << QStringList{"cookie"} << QStringList{"PULSE_SERVER=unix:/a unix:/b"}
+        << false << QByteArray("disabled:") << none << none << pulse << none;
     QTest::newRow("cookie chosen by the user")
         << "private" << QStringList{"bus", "pulse"} << QStringList{"PULSE_COOKIE=/some/cookie"}
-        << true << none << QByteArray("found") << none << QByteArray("pulseaudio") << true;
+        << true << none << found << none << pulse << found;
+    // SDL's own choice of device then holds, ALSA included.
     QTest::newRow("driver chosen by the user")
         << "private" << QStringList{"bus"} << QStringList{"SDL_AUDIODRIVER=dummy"}
-        << true << none << QByteArray("found") << QByteArray("/dev/zero") << none << true;
+        << true << none << found << QByteArray("/dev/zero") << none << none;
     // clang-format on
 }
 
@@ -127,7 +145,7 @@ void TestSessionPlan::planFollowsTheSession()
     QFETCH(QByteArray, pulseServer);
     QFETCH(QByteArray, pulseCookie);
     QFETCH(QByteArray, driver);
-    QFETCH(bool, sound);
+    QFETCH(QByteArray, socket);
 
     // Short, for the 108 bytes a socket's path may take.
     QTemporaryDir root(QDir::tempPath() + "/qsp-XXXXXX");
@@ -157,14 +175,17 @@ void TestSessionPlan::planFollowsTheSession()
     const SessionPlan plan =
         planSession([&environment](const char *name) { return environment.value(name); });
 
+    const QByteArray runtimeSocket = QFile::encodeName(run) + "/pulse/native";
     if (pulseServer == "found")
-        pulseServer = "unix:" + QFile::encodeName(run) + "/pulse/native";
+        pulseServer = "unix:" + runtimeSocket;
+    if (socket == "found")
+        socket = runtimeSocket;
     QCOMPARE(plan.runtimeFolderUsable, runtimeUsable);
     QCOMPARE(plan.sessionBusAddress, busAddress);
     QCOMPARE(plan.pulseServer, pulseServer);
     QCOMPARE(plan.pulseCookie, pulseCookie);
     QCOMPARE(plan.audioDriver, driver);
-    QCOMPARE(plan.soundAvailable, sound);
+    QCOMPARE(plan.pulseSocket, socket);
 }
 
 QTEST_GUILESS_MAIN(TestSessionPlan)

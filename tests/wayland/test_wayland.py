@@ -748,7 +748,11 @@ def main():
         if xwayland and not x_server_answers(display, env):
             raise Skip("Xwayland cannot run here: weston's display %s never answered" % display)
 
-        program_env = dict(env, XDG_SESSION_TYPE="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        # The cues are tests/sound's, and go nowhere here, as in the X11
+        # scripts: this session has neither a sound server nor a sound card,
+        # which the program would rightly name in a line of its own.
+        program_env = dict(env, XDG_SESSION_TYPE="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           SDL_AUDIODRIVER="dummy")
         if xwayland:
             program_env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
             if scale != 1:
