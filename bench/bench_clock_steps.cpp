@@ -18,9 +18,9 @@
 // and the event loop's timers run on it.
 #include "bench/benchharness.h"
 #include "desktop/systemclock.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
 #include "main_window/form19.h"
+#include "widgets/drawingsurface.h"
 
 #include <QApplication>
 #include <QMouseEvent>

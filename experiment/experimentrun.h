@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rules/pointgenerator.h"
 #include "experiment/pointscatter.h"
 #include "experiment/runfields.h"
+#include "rules/pointgenerator.h"
 #include "services/services.h"
 #include "services/sliceloop.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/buttontable.h"
 #include "experiment/runlabel.h"
+#include "rules/buttontable.h"
 #include "services/captionrule.h"
 
 #include <QStringView>

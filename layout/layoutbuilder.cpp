@@ -1,12 +1,12 @@
 #include "layout/layoutbuilder.h"
 
+#include "layout/layoutaccessibility.h"
+#include "layout/layoutcontrols.h"
+#include "layout/screenfit.h"
 #include "widgets/drawingsurface.h"
 #include "widgets/framepacer.h"
-#include "layout/layoutaccessibility.h"
 #include "widgets/layoutbutton.h"
-#include "layout/layoutcontrols.h"
 #include "widgets/pacedlabel.h"
-#include "layout/screenfit.h"
 
 #include <QEvent>
 #include <QGuiApplication>

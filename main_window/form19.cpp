@@ -1,17 +1,17 @@
 #include "main_window/form19.h"
 
 #include "experiment/labeltexts.h"
-#include "rules/runtexts.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutbuilder.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/windowicon.h"
+#include "rules/runtexts.h"
 #include "services/cueplayer.h"
 #include "services/dialogs.h"
 #include "services/programlifetime.h"
 #include "services/windowswitching.h"
 #include "text_pages/textpage.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

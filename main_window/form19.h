@@ -1,10 +1,10 @@
 #pragma once
 
-#include "rules/buttontable.h"
 #include "experiment/experimentrun.h"
 #include "experiment/runwindow.h"
-#include "widgets/framepacer.h"
+#include "rules/buttontable.h"
 #include "services/services.h"
+#include "widgets/framepacer.h"
 
 #include <QPointer>
 #include <QWidget>

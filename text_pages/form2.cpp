@@ -1,12 +1,12 @@
 #include "text_pages/form2.h"
 
 #include "drawing/unitmapping.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutbuilder.h"
 #include "layout/layoutcontrols.h"
 #include "services/programlifetime.h"
 #include "services/windowswitching.h"
 #include "text_pages/textpage.h"
+#include "widgets/drawingsurface.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/framepacer.h"
 #include "services/services.h"
+#include "widgets/framepacer.h"
 
 #include <QWidget>
 

@@ -4,10 +4,10 @@
 #include "desktop/qtsliceloop.h"
 #include "desktop/systemclock.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/support/fakes.h"
 #include "text_pages/form2.h"
+#include "widgets/pacedlabel.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "app/windowswitcher.h"
 #include "desktop/qtprogramlifetime.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/support/fakes.h"
 #include "tests/support/pixels.h"
 #include "text_pages/form2.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -2,8 +2,8 @@
 // with the points worked out: every plotted point must carry the float time
 // of day at which it was worked out, whatever pauses and clock steps fall
 // in the middle of a batch.
-#include "rules/pointgenerator.h"
 #include "experiment/pointscatter.h"
+#include "rules/pointgenerator.h"
 #include "tests/support/fakes.h"
 
 #include <QTest>

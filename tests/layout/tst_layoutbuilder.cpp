@@ -1,9 +1,9 @@
-#include "widgets/drawingsurface.h"
-#include "widgets/framepacer.h"
 #include "layout/layoutbuilder.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
 #include "layout/screenfit.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/framepacer.h"
+#include "widgets/pacedlabel.h"
 
 #include <QAccessible>
 #include <QFontInfo>

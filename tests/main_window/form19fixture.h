@@ -1,9 +1,9 @@
 #pragma once
 
-#include "widgets/drawingsurface.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "tests/support/windowfakes.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 
 #include <QPushButton>
 

@@ -1,10 +1,10 @@
+#include "layout/layoutcontrols.h"
 #include "rules/estimates.h"
 #include "rules/runtexts.h"
-#include "widgets/layoutbutton.h"
-#include "layout/layoutcontrols.h"
 #include "tests/main_window/form19fixture.h"
 #include "tests/support/numbertexts.h"
 #include "tests/support/pixels.h"
+#include "widgets/layoutbutton.h"
 
 #include <QAccessible>
 #include <QDialog>

@@ -1,8 +1,8 @@
-#include "rules/runtexts.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
+#include "rules/runtexts.h"
 #include "tests/main_window/form19fixture.h"
 #include "tests/support/pixels.h"
+#include "widgets/pacedlabel.h"
 
 #include <QPushButton>
 #include <QStringBuilder>

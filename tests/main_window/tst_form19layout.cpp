@@ -1,10 +1,10 @@
-#include "rules/runtexts.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
 #include "main_window/windowicon.h"
+#include "rules/runtexts.h"
 #include "tests/support/windowfakes.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 
 #include <QAccessible>
 #include <QApplication>

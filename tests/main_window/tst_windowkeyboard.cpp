@@ -1,8 +1,8 @@
-#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
 #include "tests/main_window/form19fixture.h"
 #include "tests/support/windowfakes.h"
 #include "text_pages/form2.h"
+#include "widgets/drawingsurface.h"
 
 #include <QApplication>
 #include <QPushButton>

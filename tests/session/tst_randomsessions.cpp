@@ -7,15 +7,15 @@
 //   QUORVEX_SESSION_SEED=S      replay one sequence, printing its actions
 #include "app/windowswitcher.h"
 #include "desktop/qtprogramlifetime.h"
-#include "rules/runtexts.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
+#include "rules/runtexts.h"
 #include "tests/support/answertable.h"
 #include "tests/support/fakes.h"
 #include "tests/support/pixels.h"
 #include "text_pages/form2.h"
+#include "widgets/drawingsurface.h"
+#include "widgets/pacedlabel.h"
 
 #include <QApplication>
 #include <QPushButton>

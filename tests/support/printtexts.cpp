@@ -10,11 +10,11 @@
 #include "app/displayguard.h"
 #include "app/localisation.h"
 #include "desktop/qtdialogs.h"
-#include "rules/runtexts.h"
-#include "widgets/pacedlabel.h"
 #include "main_window/form19.h"
+#include "rules/runtexts.h"
 #include "tests/support/windowfakes.h"
 #include "text_pages/form2.h"
+#include "widgets/pacedlabel.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "drawing/canvas.h"
-#include "widgets/drawingsurface.h"
 #include "layout/layoutcontrols.h"
 #include "tests/support/windowfakes.h"
 #include "text_pages/form2.h"
+#include "widgets/drawingsurface.h"
 
 #include <QFontInfo>
 #include <QPushButton>
