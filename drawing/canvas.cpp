@@ -18,17 +18,30 @@ namespace {
 // a label.
 constexpr int dotsPerMeterAt96Dpi = 3780;
 
+// The device pixel logical pixel `i` of an axis begins at: i x ratio,
+// rounded. The small addition keeps a product such as 10 x 1.1 from
+// landing just under the whole number it stands for.
+int deviceStart(int i, qreal ratio)
+{
+    return int(std::floor(i * ratio + 0.5 + 1e-9));
+}
+
 // Where each of `logical` blocks begins on an axis of `device` pixels, and
-// the axis' end after the last. The last block runs to the end, so that a
-// device size rounded up from logical x ratio leaves no pixel of its own.
+// the axis' end after the last.
 std::vector<int> blockStarts(int logical, int device, qreal ratio)
 {
     std::vector<int> starts(std::size_t(logical) + 1, device);
     for (int i = 0; i < logical; ++i)
-        // The small addition keeps a product such as 10 x 1.1 from
-        // landing just under the whole number it stands for.
-        starts[std::size_t(i)] = std::min(device, int(std::floor(i * ratio + 1e-9)));
+        starts[std::size_t(i)] = std::min(device, deviceStart(i, ratio));
     return starts;
+}
+
+// Every block is this square of device pixels, whatever its place: at 1.5
+// a block of one beside a block of two would make some dots bolder than
+// others, which a student reads as meaning.
+int blockSideFor(qreal ratio)
+{
+    return std::max(1, int(std::lround(ratio)));
 }
 
 int logicalLength(int device, qreal ratio)
@@ -79,15 +92,17 @@ Canvas::Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb backg
       rowStart_(blockStarts(logicalSize_.height(), pixelSize.height(), devicePixelRatio)),
       columnOfUnit_(pixelOfUnit(units.width(), logicalSize_.width())),
       rowOfUnit_(pixelOfUnit(units.height(), logicalSize_.height())), pixelSize_(pixelSize),
-      geometry_(newGeometry()), units_(units), background_(background), font_(font)
+      ratio_(devicePixelRatio), blockSide_(blockSideFor(devicePixelRatio)),
+      strokesOnDevice_(std::abs(devicePixelRatio - blockSide_) > 1e-9), geometry_(newGeometry()),
+      units_(units), background_(background), font_(font)
 {
     image_.setDevicePixelRatio(devicePixelRatio);
     image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
     image_.setDotsPerMeterY(dotsPerMeterAt96Dpi);
     image_.fill(background_);
-    // Only where every block is the same square is the device picture a
-    // plain copy of the logical one; blocks of one and two pixels (1.25x,
-    // 1.5x) are drawn on the device picture.
+    // Only where the blocks tile the picture is the device picture a plain
+    // copy of the logical one; at 1.25x or 1.5x the blocks' places are
+    // rounded and they are drawn on the device picture.
     if (const int block = squareBlockSize(columnStart_, rowStart_); block > 1)
         logicalPicture_ = LogicalPicture(logicalSize_, block, background_);
     setDrawsLogical(!logicalPicture_.isNull());
@@ -134,17 +149,25 @@ void Canvas::store(QRgb *const bits, int px, int py, QRgb rgb)
     // RGB32 lines are exactly width pixels long.
     const int width = pixelSize_.width();
     const int left = columnStart_[std::size_t(px)], top = rowStart_[std::size_t(py)];
-    const int across = columnStart_[std::size_t(px) + 1] - left;
-    const int down = rowStart_[std::size_t(py) + 1] - top;
+    const int across = std::min(blockSide_, width - left);
+    const int down = std::min(blockSide_, pixelSize_.height() - top);
     const int first = top * width + left;
-    QRgb *const end = bits + first + down * width;
-    for (QRgb *row = bits + first; row != end; row += width)
-        for (int x = 0; x < across; ++x)
-            row[x] = rgb;
+    fillBlock(bits + first, width, across, down, rgb);
     if (touchCount_ < touchCapacity)
         touches_[std::size_t(touchCount_)] = {py * logicalSize_.width() + px, first, across, down};
     if (touchCount_ <= touchCapacity)
         ++touchCount_;
+}
+
+void Canvas::storeSquare(QRgb *const bits, int left, int top, QRgb rgb)
+{
+    const int right = std::min(left + blockSide_, pixelSize_.width());
+    const int bottom = std::min(top + blockSide_, pixelSize_.height());
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    if (left < right && top < bottom)
+        fillBlock(bits + top * pixelSize_.width() + left, pixelSize_.width(), right - left,
+                  bottom - top, rgb);
 }
 
 void Canvas::putDown(const PixelStamp &stamp, const PixelStamp::Pixels &pixels)
@@ -191,20 +214,20 @@ PixelStamp PixelStamp::record(const Canvas &like, const std::function<void(Canva
     stamp.endPosition_ = scratch.position_;
     stamp.device_ =
         drawnPixels(reinterpret_cast<const QRgb *>(scratch.image().constBits()), stamp.size_, blank,
-                    like.background_, like.columnStart_, like.rowStart_);
+                    like.background_, like.columnStart_, like.rowStart_, like.blockSide_);
     stamp.hasLogical_ = scratch.drawsLogical_;
     if (stamp.hasLogical_) {
         const int across = like.logicalSize_.width(), down = like.logicalSize_.height();
         stamp.logical_ = drawnPixels(scratch.logicalPicture_.constBits(), like.logicalSize_, blank,
                                      like.background_, blockStarts(across, across, 1),
-                                     blockStarts(down, down, 1));
+                                     blockStarts(down, down, 1), 1);
     }
     return stamp;
 }
 
 PixelStamp::Pixels PixelStamp::drawnPixels(const QRgb *bits, QSize size, QRgb blank,
                                            QRgb background, const std::vector<int> &columnStart,
-                                           const std::vector<int> &rowStart)
+                                           const std::vector<int> &rowStart, int side)
 {
     Pixels pixels;
     const int count = size.width() * size.height();
@@ -226,11 +249,13 @@ PixelStamp::Pixels PixelStamp::drawnPixels(const QRgb *bits, QSize size, QRgb bl
     const int logicalWidth = int(columnStart.size()) - 1;
     const int logicalHeight = int(rowStart.size()) - 1;
     pixels.drawnAt.assign(std::size_t(logicalWidth * logicalHeight) / 64 + 1, 0);
+    const auto end = [side](int start, int edge) { return std::min(start + side, edge); };
     for (int ly = 0; ly < logicalHeight; ++ly)
-        for (int y = rowStart[std::size_t(ly)]; y < rowStart[std::size_t(ly) + 1]; ++y)
+        for (int y = rowStart[std::size_t(ly)]; y < end(rowStart[std::size_t(ly)], size.height());
+             ++y)
             for (int lx = 0; lx < logicalWidth; ++lx)
-                for (int x = columnStart[std::size_t(lx)]; x < columnStart[std::size_t(lx) + 1];
-                     ++x)
+                for (int x = columnStart[std::size_t(lx)];
+                     x < end(columnStart[std::size_t(lx)], size.width()); ++x)
                     if (isBitSet(pixels.drawn, y * size.width() + x)) {
                         const std::size_t logical = std::size_t(ly * logicalWidth + lx);
                         pixels.drawnAt[logical / 64] |= std::uint64_t(1) << (logical % 64);
@@ -273,9 +298,23 @@ void Canvas::putBack(const PixelStamp &figure, float left, float top, float righ
         const auto rowStart = [this](int row) {
             return drawsLogical_ ? row : rowStart_[std::size_t(row)];
         };
+        // Past the last block, which may reach beyond the next one's start
+        // where the blocks' places are rounded.
+        const auto columnEnd = [&](int column) {
+            return drawsLogical_
+                       ? column + 1
+                       : std::min(pixelSize_.width(), std::max(columnStart(column + 1),
+                                                               columnStart(column) + blockSide_));
+        };
+        const auto rowEnd = [&](int row) {
+            return drawsLogical_
+                       ? row + 1
+                       : std::min(pixelSize_.height(),
+                                  std::max(rowStart(row + 1), rowStart(row) + blockSide_));
+        };
         const int width = drawnWidth();
         const int x = columnStart(firstColumn);
-        const std::size_t across = std::size_t(columnStart(lastColumn + 1) - x);
+        const std::size_t across = std::size_t(columnEnd(lastColumn) - x);
         // Cleared as its first row, copied from while that row is in the
         // cache: the picture's memory is written once and nothing else
         // read from memory, half the traffic of copying from the backdrop.
@@ -283,7 +322,7 @@ void Canvas::putBack(const PixelStamp &figure, float left, float top, float righ
         const int y = rowStart(firstRow);
         QRgb *const cleared = bits + y * width + x;
         std::fill_n(cleared, across, background_);
-        for (QRgb *row = cleared + width; row < bits + rowStart(lastRow + 1) * width; row += width)
+        for (QRgb *row = cleared + width; row < bits + rowEnd(lastRow) * width; row += width)
             std::copy_n(cleared, across, row);
         changedAt(firstColumn, firstRow, lastColumn, lastRow);
     }
@@ -308,13 +347,26 @@ void Canvas::line(float x1, float y1, float x2, float y2, int paletteColour)
     const QRgb rgb = paletteRgb(paletteColour);
     QRgb *const bits = writableBits();
     int px = columnOf(x1), py = rowOf(y1);
-    const int ex = columnOf(x2), ey = rowOf(y2);
+    int ex = columnOf(x2), ey = rowOf(y2);
+    if (strokesOnDevice_) {
+        // On device pixels, with the block as the pen: rounded blocks
+        // would leave gaps between them (1.25x) or make a line thicker
+        // in places (1.5x).
+        forgetTouches();
+        px = deviceStart(px, ratio_);
+        py = deviceStart(py, ratio_);
+        ex = deviceStart(ex, ratio_);
+        ey = deviceStart(ey, ratio_);
+    }
     // Bresenham over logical pixels: exact, one pixel wide, no antialiasing.
     const int dx = std::abs(ex - px), sx = px < ex ? 1 : -1;
     const int dy = -std::abs(ey - py), sy = py < ey ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        store(bits, px, py, rgb);
+        if (strokesOnDevice_)
+            storeSquare(bits, px, py, rgb);
+        else
+            store(bits, px, py, rgb);
         if (px == ex && py == ey)
             break;
         const int e2 = 2 * err;
@@ -349,19 +401,32 @@ void Canvas::circleAtPixel(int px, int py, float radius, int paletteColour)
     // A run draws every point with the same radius.
     if (radius != radius_) {
         radius_ = radius;
-        radiusPixels_ = int(std::lround(radius * logicalSize_.width() / units_.width()));
+        const double logical = double(radius) * logicalSize_.width() / units_.width();
+        radiusPixels_ = int(std::lround(logical));
+        deviceRadius_ = int(std::lround(logical * ratio_));
     }
-    const int r = radiusPixels_;
+    int r = radiusPixels_;
     if (r < 1) {
         store(bits, px, py, rgb);
     } else {
+        // As lines: on device pixels where the blocks' places are rounded.
+        const bool onDevice = strokesOnDevice_;
+        if (onDevice) {
+            forgetTouches();
+            px = deviceStart(px, ratio_);
+            py = deviceStart(py, ratio_);
+            r = deviceRadius_;
+        }
         // Midpoint circle: eight symmetric pixels per step.
         int x = r, y = 0, err = 1 - r;
         while (x >= y) {
             const int pts[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
                                    {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
             for (const auto &p : pts)
-                store(bits, px + p[0], py + p[1], rgb);
+                if (onDevice)
+                    storeSquare(bits, px + p[0], py + p[1], rgb);
+                else
+                    store(bits, px + p[0], py + p[1], rgb);
             ++y;
             if (err < 0) {
                 err += 2 * y + 1;
@@ -419,10 +484,11 @@ DotPen::DotPen(Canvas &canvas, const PixelStamp &figure, float radius)
       onePixel_(std::lround(radius * canvas.logicalSize_.width() / canvas.units_.width()) < 1 &&
                 !canvas.columnOfUnit_.empty() && !canvas.rowOfUnit_.empty()),
       blockSize_(canvas.drawsLogical_ ? 1 : squareBlockSize(canvas.columnStart_, canvas.rowStart_)),
-      bits_(canvas.writableBits()), width_(canvas.drawnWidth()),
-      logicalWidth_(canvas.logicalSize_.width()), logicalHeight_(canvas.logicalSize_.height()),
-      columnOfUnit_(canvas.columnOfUnit_.data()), rowOfUnit_(canvas.rowOfUnit_.data()),
-      columnStart_(canvas.columnStart_.data()), rowStart_(canvas.rowStart_.data()),
+      blockSide_(canvas.blockSide_), bits_(canvas.writableBits()), width_(canvas.drawnWidth()),
+      height_(canvas.pixelSize_.height()), logicalWidth_(canvas.logicalSize_.width()),
+      logicalHeight_(canvas.logicalSize_.height()), columnOfUnit_(canvas.columnOfUnit_.data()),
+      rowOfUnit_(canvas.rowOfUnit_.data()), columnStart_(canvas.columnStart_.data()),
+      rowStart_(canvas.rowStart_.data()),
       none_(logicalWidth_ * logicalHeight_), last_{none_, 0, 1, 1}
 {
     canvas.stamp(figure);

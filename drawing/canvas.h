@@ -31,6 +31,15 @@ protected:
 class Canvas;
 class DotPen;
 
+// `across` x `down` pixels from `first` on, of lines `width` pixels long.
+inline void fillBlock(QRgb *first, int width, int across, int down, QRgb rgb)
+{
+    QRgb *const end = first + down * width;
+    for (QRgb *row = first; row != end; row += width)
+        for (int x = 0; x < across; ++x)
+            row[x] = rgb;
+}
+
 // Bit `index` of a bit table kept as 64-bit words.
 inline bool isBitSet(const std::vector<std::uint64_t> &bits, int index)
 {
@@ -73,11 +82,11 @@ private:
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     };
     // What a drawing on a blank image (`blank` where nothing was drawn)
-    // sets, with logical pixel i covering columns (rows) starts[i] up to
-    // starts[i + 1] - 1.
+    // sets, with logical pixel i covering `side` columns (rows) from
+    // starts[i] on.
     static Pixels drawnPixels(const QRgb *bits, QSize size, QRgb blank, QRgb background,
-                              const std::vector<int> &columnStart,
-                              const std::vector<int> &rowStart);
+                              const std::vector<int> &columnStart, const std::vector<int> &rowStart,
+                              int side);
 
     QSize size_;
     QSize logicalSize_;
@@ -103,11 +112,14 @@ private:
 // the whole image, origin top left, y downwards); they map to logical
 // pixels by unitToPixel(). Points, lines and circles are drawn on the grid
 // of logical pixels, the one a 1x screen shows, and each logical pixel is
-// filled as its block of device pixels: at any ratio the picture is the 1x
-// picture enlarged, dots filled and lines as wide as the ratio. For ratio
-// r, logical pixel i covers device pixels floor(i * r) up to
-// floor((i + 1) * r) - 1; the last one also takes what rounding the device
-// size left over. Text alone is drawn at device resolution, to stay sharp.
+// filled as its block of device pixels. For ratio r, every block is the
+// same square of r rounded (at least one) device pixels, and logical pixel
+// i's begins at device pixel i * r rounded, so that every dot has one shape
+// and the picture is true to its scale within a device pixel; at a whole
+// ratio the picture is the 1x picture enlarged. Where the blocks do not
+// tile the picture (1.25, 1.5, 1.75), lines and circle outlines are drawn
+// on device pixels with the block as the pen, as wide everywhere and
+// without gaps. Text alone is drawn at device resolution, to stay sharp.
 // Where every block is the same square (ratio 2 or 3), the blocks are drawn
 // on a logical picture until text comes, and the device picture is that
 // one enlarged, made only when image() is asked for; from the first text
@@ -258,6 +270,9 @@ private:
     // Logical pixel (px, py) as its block; nothing where it is off the
     // surface. `bits` is the image's, taken once by the drawing operation.
     void store(QRgb *bits, int px, int py, QRgb rgb);
+    // A block's square with its top left at device pixel (left, top), cut
+    // at the picture's edges.
+    void storeSquare(QRgb *bits, int left, int top, QRgb rgb);
     // store() where a logical pixel is one pixel of the image drawn on.
     void storePixel(QRgb *bits, int px, int py, QRgb rgb)
     {
@@ -332,6 +347,12 @@ private:
     std::vector<std::int16_t> columnOfUnit_;
     std::vector<std::int16_t> rowOfUnit_;
     QSize pixelSize_;
+    qreal ratio_;
+    // The side of every block in device pixels.
+    int blockSide_;
+    // Lines and circles are drawn on device pixels with the block as the
+    // pen, where the blocks do not tile the picture.
+    bool strokesOnDevice_;
     // Every logical pixel is one pixel of the image drawn on.
     bool singlePixelBlocks_ = false;
     // Names this geometry, so that a stamp recorded on the canvas (or a
@@ -340,6 +361,7 @@ private:
     // A circle's radius in logical pixels, for the radius last asked for.
     float radius_ = std::numeric_limits<float>::quiet_NaN();
     int radiusPixels_ = 0;
+    int deviceRadius_ = 0;
     QSizeF units_;
     QRgb background_;
     QFont font_;
@@ -410,6 +432,7 @@ public:
         const std::uint64_t *const drawnAt = figure_.drawnAt.data();
         const std::int16_t *const columns = columnOfUnit_, *const rows = rowOfUnit_;
         const int *const columnStart = columnStart_, *const rowStart = rowStart_;
+        const int side = blockSide_, height = height_;
         const int width = width_, logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
         const int none = none_;
         Canvas::Touch last = last_;
@@ -427,12 +450,10 @@ public:
             const QRgb rgb = paletteRgb(paletteColour);
             last.logical = py * logicalWidth + px;
             const int left = columnStart[px], top = rowStart[py];
-            last.across = columnStart[px + 1] - left;
-            last.down = rowStart[py + 1] - top;
+            last.across = std::min(side, width - left);
+            last.down = std::min(side, height - top);
             last.first = top * width + left;
-            for (int row = 0, index = last.first; row < last.down; ++row, index += width)
-                for (int column = 0; column < last.across; ++column)
-                    bits[index + column] = rgb;
+            fillBlock(bits + last.first, width, last.across, last.down, rgb);
         });
         last_ = last;
         lastX_ = lastX;
@@ -510,8 +531,10 @@ private:
     // Every logical pixel is a square block of this many device pixels
     // across, which drawBlocks() has a loop for; 0 where blocks differ.
     const int blockSize_;
+    // The side of a block on the device picture.
+    const int blockSide_;
     QRgb *const bits_;
-    const int width_, logicalWidth_, logicalHeight_;
+    const int width_, height_, logicalWidth_, logicalHeight_;
     const std::int16_t *const columnOfUnit_, *const rowOfUnit_;
     const int *const columnStart_, *const rowStart_;
     // A logical pixel index past the last, whose bit in the figure's

@@ -80,9 +80,10 @@ void TestFigureDrawing::stampedFigureAtFractionalRatios_data()
 {
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<double>("ratio");
-    // As the drawing surface rounds them: blocks of one and two pixels.
+    // As the drawing surface rounds them: blocks at rounded places.
     QTest::newRow("one and a quarter") << QSize(436, 406) << 1.25;
     QTest::newRow("one and a half") << QSize(524, 488) << 1.5;
+    QTest::newRow("one and three quarters") << QSize(611, 569) << 1.75;
 }
 
 void TestFigureDrawing::stampedFigureAtFractionalRatios()
