@@ -1,4 +1,5 @@
 #include "drawing/canvas.h"
+#include "drawing/dotpen.h"
 #include "drawing/palette.h"
 #include "drawing/unitmapping.h"
 #include "tests/support/pixels.h"
@@ -102,7 +103,7 @@ std::vector<Blob> blobsOf(const QImage &image, QRgb colour)
 // at and past the edges.
 void drawLikeARun(Canvas &canvas)
 {
-    const PixelStamp figure = PixelStamp::record(canvas, [](Canvas &c) {
+    const PixelStamp figure = canvas.record([](Canvas &c) {
         for (int i = 0; i < 629; ++i)
             c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
                        float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
@@ -353,7 +354,7 @@ void TestCanvas::everyDotHasTheSameShape()
                 dot(x, y, PaletteColour::LightRed);
     };
     if (how == 0) {
-        const PixelStamp nothing = PixelStamp::record(canvas, [](Canvas &) {});
+        const PixelStamp nothing = canvas.record([](Canvas &) {});
         DotPen pen(canvas, nothing, 3);
         pen.draw(each);
     } else {
@@ -491,7 +492,7 @@ void TestCanvas::textIsCutAtTheRightEdge()
                     image.pixel(image.width() - 3, y) != qRgb(255, 255, 255) ||
                     image.pixel(image.width() - 4, y) != qRgb(255, 255, 255);
     QVERIFY(inkAtEdge);
-    const int secondLine = canvas.pixelY(canvas.position().y()) + 2;
+    const int secondLine = unitToPixel(canvas.position().y(), 3000, 325) + 2;
     for (int y = secondLine; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixel(x, y), qRgb(255, 255, 255));
@@ -529,7 +530,7 @@ void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
     // A pen's dots; text, which at 2x moves the drawing to the device
     // picture; a point drawn there.
     const PixelStamp figure =
-        PixelStamp::record(canvas, [](Canvas &c) { c.setPoint(10, 10, PaletteColour::Black); });
+        canvas.record([](Canvas &c) { c.setPoint(10, 10, PaletteColour::Black); });
     QVERIFY(canvas.takeChange());
     {
         DotPen pen(canvas, figure, 3);
@@ -654,9 +655,8 @@ void TestCanvas::mendedStampEqualsAStampPutDownWhole()
         c.line(500, 500, 2500, 2500, PaletteColour::Green);
     };
     Canvas mended = mainPictureAt(ratio), whole = mainPictureAt(ratio);
-    const PixelStamp figure = PixelStamp::record(mended, draw);
-    const PixelStamp first = PixelStamp::record(whole, draw),
-                     second = PixelStamp::record(whole, draw);
+    const PixelStamp figure = mended.record(draw);
+    const PixelStamp first = whole.record(draw), second = whole.record(draw);
     unsigned state = 99;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -734,8 +734,8 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
             c.printLine(QStringLiteral("文字 Wg"));
         }
     };
-    const PixelStamp figure = PixelStamp::record(penned, draw);
-    const PixelStamp sameFigure = PixelStamp::record(single, draw);
+    const PixelStamp figure = penned.record(draw);
+    const PixelStamp sameFigure = single.record(draw);
     unsigned state = 7;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -817,8 +817,8 @@ void TestCanvas::putBackShowsTheClearedFigureAgain()
         c.line(0, 100, 2999, 100, PaletteColour::LightRed);
     };
     Canvas canvas = mainPictureAt(ratio), reference = mainPictureAt(ratio);
-    const PixelStamp figure = PixelStamp::record(canvas, draw);
-    const PixelStamp sameFigure = PixelStamp::record(reference, draw);
+    const PixelStamp figure = canvas.record(draw);
+    const PixelStamp sameFigure = reference.record(draw);
     unsigned state = 3;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -902,8 +902,8 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
     QFETCH(int, operation);
     QFETCH(double, ratio);
     Canvas canvas = mainPictureAt(ratio);
-    const PixelStamp stamp = PixelStamp::record(
-        canvas, [](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
+    const PixelStamp stamp =
+        canvas.record([](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
     canvas.stamp(stamp);
     // On the line, for the mending; at whole units with the radius the
     // canvas then knows, as a run's dots after the first.
@@ -927,8 +927,8 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
         canvas.circle(1500, 1500, 300, PaletteColour::LightRed);
         break;
     case 4:
-        canvas.stamp(PixelStamp::record(
-            canvas, [](Canvas &c) { c.line(0, 1500, 2999, 1500, PaletteColour::LightRed); }));
+        canvas.stamp(
+            canvas.record([](Canvas &c) { c.line(0, 1500, 2999, 1500, PaletteColour::LightRed); }));
         break;
     case 5:
         canvas.stamp(stamp);
@@ -987,8 +987,8 @@ void TestCanvas::blocksAndTextMixAsWhenAllIsDrawnAtDeviceResolution()
         c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
         c.lineTo(2500, 2500, PaletteColour::LightBlue);
     };
-    const PixelStamp figure = PixelStamp::record(mixed, ring);
-    const PixelStamp figureWithText = PixelStamp::record(mixed, [&ring](Canvas &c) {
+    const PixelStamp figure = mixed.record(ring);
+    const PixelStamp figureWithText = mixed.record([&ring](Canvas &c) {
         ring(c);
         c.setPoint(1200, 2700, PaletteColour::Black);
         c.printLine(QStringLiteral("文字 Wg"));

@@ -134,8 +134,8 @@ void TestFigureDrawing::eachGeometryKeepsItsFigureWhileTheyTakeTurns()
     for (int turn = 0; turn < 3; ++turn) {
         QCOMPARE(&targetFigureStamp(one), &forOne);
         QCOMPARE(&targetFigureStamp(two), &forTwo);
-        QVERIFY(forOne.fits(one) && !forOne.fits(two));
-        QVERIFY(forTwo.fits(two) && !forTwo.fits(one));
+        QVERIFY(one.fits(forOne) && !two.fits(forOne));
+        QVERIFY(two.fits(forTwo) && !one.fits(forTwo));
         DrawTargetFigure(one);
         DrawTargetFigure(two);
     }
