@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drawing/blockgrid.h"
-#include "drawing/logicalpicture.h"
+#include "drawing/drawnpicture.h"
 #include "drawing/palette.h"
 #include "drawing/pixelstamp.h"
 
@@ -11,7 +11,6 @@
 #include <QPointF>
 #include <QSizeF>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -54,12 +53,7 @@ public:
     Canvas(QSize pixelSize, QSizeF units, qreal devicePixelRatio, QRgb background,
            const QFont &font);
 
-    const QImage &image() const
-    {
-        if (drawsLogical_)
-            logicalPicture_.enlargeInto(image_);
-        return image_;
-    }
+    const QImage &image() const { return picture_.image(); }
     QSizeF units() const { return grid_.units(); }
     QPointF position() const { return position_; }
     const QFont &font() const { return font_; }
@@ -85,7 +79,7 @@ public:
     // one text line lower. Empty text gives an empty line.
     void printLine(const QString &text);
     // Text begins at the position; the next piece begins right after it.
-    void printPiece(const QString &text);
+    void printPiece(const QString &text) { drawText(text); }
 
     // One logical pixel; the position becomes (x, y).
     void setPoint(float x, float y, int paletteColour);
@@ -105,10 +99,10 @@ public:
         if (radius == radius_ && radiusPixels_ < 1 && grid_.inUnitTables(centre)) {
             const int px = grid_.columnOfUnit()[centre.x()], py = grid_.rowOfUnit()[centre.y()];
             const QRgb rgb = paletteRgb(paletteColour);
-            if (singlePixelBlocks_)
-                storePixel(writableBits(), px, py, rgb);
+            if (picture_.singlePixels())
+                storePixel(picture_.bits(), px, py, rgb);
             else
-                store(writableBits(), px, py, rgb);
+                store(picture_.bits(), px, py, rgb);
             position_ = centre;
             touched();
             return;
@@ -138,16 +132,7 @@ public:
     // which is what makes redrawing a figure before every point cheap.
     void stamp(const PixelStamp &stamp)
     {
-        const StampPixels &pixels = pixelsOf(stamp);
-        if (stamp.id() != lastStamp_ || touchCount_ > touchCapacity) {
-            putDown(stamp, pixels);
-            return;
-        }
-        // Inline, since a run stamps its figure before every point: most
-        // touches are off the figure and cost one bit test.
-        for (int i = 0; i < touchCount_; ++i)
-            if (StampPixels::bitAt(pixels.drawnAt.data(), touches_[std::size_t(i)].logical))
-                mend(pixels, touches_[std::size_t(i)]);
+        picture_.stamp(stamp.id(), pixelsOf(stamp));
         stamped(stamp);
     }
 
@@ -160,11 +145,6 @@ public:
     // figure's square). The figure must fit the canvas.
     void putBack(const PixelStamp &figure, float left, float top, float right, float bottom);
 
-    // A block a dot set: its logical pixel index, the index of its top left
-    // pixel in the image drawn on and its size.
-    struct DotBlock {
-        int logical, first, across, down;
-    };
     // Where a pen (DotPen) draws dots straight into the picture: the
     // pixels of the image drawn on (the logical picture, while the canvas
     // draws its blocks there), its size, the side of its blocks where
@@ -178,7 +158,7 @@ public:
     // draw dots on. Nothing else may draw on the canvas until endDots().
     DotTarget beginDots(const PixelStamp &figure);
     // The figure's pixels mended under a dot's block, as stamp() mends.
-    void mendDot(const StampPixels &figure, DotBlock block) { mend(figure, block); }
+    void mendDot(const StampPixels &figure, DotBlock block) { picture_.mend(figure, block); }
     // Dots were drawn, the last at `position`, setting `last` (none where
     // null): the next stamp mends under it, and the device picture is made
     // again wherever they fell.
@@ -207,71 +187,26 @@ private:
         // Lines are exactly width pixels long, the logical width here.
         const int index = py * logical.width() + px;
         bits[index] = rgb;
-        changedAt(px, py, px, py);
-        remember({index, index, 1, 1});
+        picture_.changedAt(px, py, px, py);
+        picture_.remember({index, index, 1, 1});
     }
-    void remember(DotBlock block)
-    {
-        if (touchCount_ < touchCapacity)
-            touches_[std::size_t(touchCount_)] = block;
-        if (touchCount_ <= touchCapacity)
-            ++touchCount_;
-    }
-    // Mends a block from a stamp's pixels for the image drawn on, which are
-    // set somewhere in it.
-    void mend(const StampPixels &stamp, DotBlock block);
-    void putDown(const PixelStamp &stamp, const StampPixels &pixels);
     // The stamp's pixels for the image drawn on. A stamp with text is put
     // down at device resolution, so the logical picture is left first.
     const StampPixels &pixelsOf(const PixelStamp &stamp)
     {
-        if (drawsLogical_ && !stamp.hasLogical())
-            drawAtDeviceResolution();
-        return drawsLogical_ ? stamp.logical() : stamp.device();
-    }
-    // From here until clear(), on the device picture, which first gets what
-    // the logical picture holds.
-    void drawAtDeviceResolution();
-    void setDrawsLogical(bool logical);
-    // Pixels (left, top) to (right, bottom) of the image drawn on, edges
-    // included, were drawn on: where that is the logical picture, their
-    // blocks of the device picture are to be made again.
-    void changedAt(int left, int top, int right, int bottom)
-    {
-        if (drawsLogical_)
-            logicalPicture_.markChanged(left, top, right, bottom);
-    }
-    // Pixels across a line of the image drawn on.
-    int drawnWidth() const
-    {
-        return drawsLogical_ ? grid_.logicalSize().width() : grid_.pixelSize().width();
+        if (picture_.onLogical() && !stamp.hasLogical())
+            picture_.leaveLogical();
+        return picture_.onLogical() ? stamp.logical() : stamp.device();
     }
     void stamped(const PixelStamp &stamp)
     {
-        touchCount_ = 0;
-        lastStamp_ = stamp.id();
         position_ = stamp.endPosition();
         touched();
     }
-    QRgb *writableBits()
-    {
-        return drawsLogical_ ? logicalPicture_.bits() : reinterpret_cast<QRgb *>(image_.bits());
-    }
-    // Something other than single pixels changed: the next stamp is put
-    // down whole.
-    void forgetTouches() { touchCount_ = touchCapacity + 1; }
     void drawText(const QString &text);
-    double lineHeightInUnits() const;
 
     BlockGrid grid_;
-    // The device picture; while the blocks are drawn on the logical
-    // picture, made from it when asked for.
-    mutable QImage image_;
-    mutable LogicalPicture logicalPicture_;
-    // Nothing but blocks was drawn since clear(), on the logical picture.
-    bool drawsLogical_ = false;
-    // Every logical pixel is one pixel of the image drawn on.
-    bool singlePixelBlocks_ = false;
+    DrawnPicture picture_;
     // Names this geometry, so that a stamp recorded on the canvas (or a
     // copy) knows it fits without comparing sizes before every point.
     std::uint64_t geometry_;
@@ -286,13 +221,6 @@ private:
     QPointF position_;
     CanvasListener *listener_ = nullptr;
     bool changed_ = false;
-
-    // Blocks set since the last stamp; more than the capacity counts as
-    // unknown.
-    static constexpr int touchCapacity = 32;
-    std::array<DotBlock, touchCapacity> touches_{};
-    int touchCount_ = touchCapacity + 1;
-    std::uint64_t lastStamp_ = 0;
 };
 
 } // namespace quorvex

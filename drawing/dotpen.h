@@ -52,7 +52,7 @@ public:
         const int side = grid_.side(), width = target_.width, height = target_.height;
         const int logicalWidth = logicalWidth_, logicalHeight = logicalHeight_;
         const int none = none_;
-        Canvas::DotBlock last = last_;
+        DotBlock last = last_;
         int lastX = lastX_, lastY = lastY_;
         scatter([&](int x, int y, int paletteColour) {
             if (StampPixels::bitAt(drawnAt, last.logical))
@@ -147,7 +147,7 @@ private:
     const int none_;
     // The last dot's block, as the canvas lists what it touched; logical
     // none_ for none.
-    Canvas::DotBlock last_;
+    DotBlock last_;
     int lastX_ = 0, lastY_ = 0;
 };
 
