@@ -16,6 +16,7 @@
 #include "desktop/qtsliceloop.h"
 #include "desktop/systemclock.h"
 #include "drawing/canvas.h"
+#include "drawing/dotpen.h"
 #include "drawing/palette.h"
 #include "experiment/figuredrawing.h"
 #include "experiment/pointscatter.h"

@@ -1,6 +1,7 @@
 #include "experiment/experimentrun.h"
 
 #include "drawing/canvas.h"
+#include "drawing/dotpen.h"
 #include "experiment/figuredrawing.h"
 #include "experiment/labeltexts.h"
 #include "experiment/runwindow.h"

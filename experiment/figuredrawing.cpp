@@ -16,11 +16,11 @@ const PixelStamp &targetFigureStamp(const Canvas &canvas)
     static std::array<PixelStamp, 4> figures;
     static std::size_t oldest = 0;
     for (const PixelStamp &figure : figures)
-        if (figure.fits(canvas))
+        if (canvas.fits(figure))
             return figure;
     PixelStamp &figure = figures[oldest];
     oldest = (oldest + 1) % figures.size();
-    figure = PixelStamp::record(canvas, drawTargetFigureDotByDot);
+    figure = canvas.record(drawTargetFigureDotByDot);
     return figure;
 }
 

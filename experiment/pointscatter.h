@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/canvas.h"
+#include "drawing/dotpen.h"
 #include "drawing/palette.h"
 #include "rules/pointgenerator.h"
 #include "rules/pointpacing.h"

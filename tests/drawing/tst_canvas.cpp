@@ -1,4 +1,5 @@
 #include "drawing/canvas.h"
+#include "drawing/dotpen.h"
 #include "drawing/palette.h"
 #include "drawing/unitmapping.h"
 #include "tests/support/pixels.h"
@@ -30,18 +31,70 @@ Canvas mainPictureAt(qreal ratio)
                   QSizeF(3000, 3000), ratio, qRgb(255, 255, 255), QFont());
 }
 
-// The logical pixel each device pixel of an axis belongs to, worked out
-// from the blocks' rule alone: logical i covers floor(i * r) up to
-// floor((i + 1) * r) - 1, and what rounding left past the last block
-// belongs to the last one.
-std::vector<int> owners(int logical, int device, qreal ratio)
+// The logical pixel each device pixel of an axis belongs to at a whole
+// ratio r, where logical i covers i * r up to (i + 1) * r - 1.
+std::vector<int> owners(int logical, int device, int ratio)
 {
     std::vector<int> owner(std::size_t(device), logical - 1);
-    for (int i = 0; i < logical; ++i)
-        for (int d = int(std::floor(i * ratio)); d < int(std::floor((i + 1) * ratio)) && d < device;
-             ++d)
-            owner[std::size_t(d)] = i;
+    for (int d = 0; d < device; ++d)
+        owner[std::size_t(d)] = std::min(logical - 1, d / ratio);
     return owner;
+}
+
+// The blocks' rule at any ratio r, worked out on its own: logical pixel i
+// of an axis begins at device pixel i * r rounded, and every block is a
+// square of r rounded (at least one) device pixels, cut at the edge.
+int blockStart(int logical, double ratio)
+{
+    return int(std::lround(logical * ratio));
+}
+int blockSide(double ratio)
+{
+    return std::max(1, int(std::lround(ratio)));
+}
+bool blockCovers(int logical, int logicalCount, int device, double ratio)
+{
+    return logical >= 0 && logical < logicalCount && device >= blockStart(logical, ratio) &&
+           device < blockStart(logical, ratio) + blockSide(ratio);
+}
+
+// The size of every 4-connected patch of `colour`, as width x height,
+// with its pixel count and its top left corner.
+struct Blob {
+    QRect bounds;
+    int pixels = 0;
+};
+std::vector<Blob> blobsOf(const QImage &image, QRgb colour)
+{
+    std::vector<char> seen(std::size_t(image.width() * image.height()), 0);
+    std::vector<Blob> blobs;
+    std::vector<QPoint> todo;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (seen[std::size_t(y * image.width() + x)] || image.pixel(x, y) != colour)
+                continue;
+            Blob blob;
+            todo.push_back(QPoint(x, y));
+            seen[std::size_t(y * image.width() + x)] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                blob.bounds |= QRect(p, QSize(1, 1));
+                ++blob.pixels;
+                for (const QPoint step :
+                     {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + step;
+                    if (!image.rect().contains(q) ||
+                        seen[std::size_t(q.y() * image.width() + q.x())] ||
+                        image.pixel(q) != colour)
+                        continue;
+                    seen[std::size_t(q.y() * image.width() + q.x())] = 1;
+                    todo.push_back(q);
+                }
+            }
+            blobs.push_back(blob);
+        }
+    return blobs;
 }
 
 // A run's kind of drawing: a figure of 629 dots on a ring and a square,
@@ -50,7 +103,7 @@ std::vector<int> owners(int logical, int device, qreal ratio)
 // at and past the edges.
 void drawLikeARun(Canvas &canvas)
 {
-    const PixelStamp figure = PixelStamp::record(canvas, [](Canvas &c) {
+    const PixelStamp figure = canvas.record([](Canvas &c) {
         for (int i = 0; i < 629; ++i)
             c.setPoint(float(1500 + 1000 * std::cos(i / 100.0)),
                        float(1500 + 1000 * std::sin(i / 100.0)), PaletteColour::LightBlue);
@@ -99,6 +152,10 @@ private slots:
     void scaledPictureIsTheLogicalPictureEnlarged();
     void pointIsAFilledBlock_data();
     void pointIsAFilledBlock();
+    void everyDotHasTheSameShape_data();
+    void everyDotHasTheSameShape();
+    void linesAreAsWideEverywhere_data();
+    void linesAreAsWideEverywhere();
     void largerCircleIsAnOutline();
     void clearRestoresBackgroundAndOrigin();
     void printLineMovesToTheNextLine();
@@ -192,10 +249,8 @@ void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged_data()
 {
     QTest::addColumn<double>("ratio");
     QTest::newRow("doubled") << 2.0;
-    QTest::newRow("one and a half: blocks of one and two") << 1.5;
     QTest::newRow("tripled") << 3.0;
     QTest::newRow("quadrupled") << 4.0;
-    QTest::newRow("one and a quarter") << 1.25;
 }
 
 void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged()
@@ -205,8 +260,8 @@ void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged()
     drawLikeARun(logical);
     drawLikeARun(scaled);
     const QImage &one = logical.image(), &image = scaled.image();
-    const std::vector<int> column = owners(349, image.width(), ratio);
-    const std::vector<int> row = owners(325, image.height(), ratio);
+    const std::vector<int> column = owners(349, image.width(), int(ratio));
+    const std::vector<int> row = owners(325, image.height(), int(ratio));
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixel(x, y) != one.pixel(column[std::size_t(x)], row[std::size_t(y)]))
@@ -216,12 +271,9 @@ void TestCanvas::scaledPictureIsTheLogicalPictureEnlarged()
                                      .arg(column[std::size_t(x)])
                                      .arg(row[std::size_t(y)])));
     // Whole blocks: the same count of figure pixels, times the block area.
-    const double whole = std::floor(ratio);
-    if (whole == ratio) {
-        const int area = int(whole * whole);
-        for (QRgb colour : {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 0)})
-            QCOMPARE(countPixels(image, colour), area * countPixels(one, colour));
-    }
+    const int area = int(ratio * ratio);
+    for (QRgb colour : {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 0)})
+        QCOMPARE(countPixels(image, colour), area * countPixels(one, colour));
     QVERIFY(countPixels(one, qRgb(0, 0, 255)) > 1000);
 }
 
@@ -233,14 +285,19 @@ void TestCanvas::pointIsAFilledBlock_data()
     // (1505, 1505) is logical pixel (175, 163), the last unit (348, 324).
     QTest::newRow("doubled") << 2.0 << QPointF(1505, 1505) << QRect(350, 326, 2, 2);
     QTest::newRow("tripled") << 3.0 << QPointF(1505, 1505) << QRect(525, 489, 3, 3);
-    QTest::newRow("one and a half, a block of two")
-        << 1.5 << QPointF(1505, 1505) << QRect(262, 244, 2, 2);
-    QTest::newRow("one and a half, a block of one")
-        << 1.5 << QPointF(1500, 1500) << QRect(261, 243, 1, 1);
+    // At 1.5 the blocks begin at 262.5 and 244.5 rounded, or 261 and 243.
+    QTest::newRow("one and a half, rounded up")
+        << 1.5 << QPointF(1505, 1505) << QRect(263, 245, 2, 2);
+    QTest::newRow("one and a half, on whole pixels")
+        << 1.5 << QPointF(1500, 1500) << QRect(261, 243, 2, 2);
+    QTest::newRow("one and a quarter") << 1.25 << QPointF(1505, 1505) << QRect(219, 204, 1, 1);
+    QTest::newRow("one and three quarters") << 1.75 << QPointF(1505, 1505) << QRect(306, 285, 2, 2);
     QTest::newRow("doubled, bottom right corner")
         << 2.0 << QPointF(2999.99, 2999.99) << QRect(696, 648, 2, 2);
-    QTest::newRow("one and a half, bottom right corner: the rounded up rest")
+    QTest::newRow("one and a half, bottom right corner")
         << 1.5 << QPointF(2999.99, 2999.99) << QRect(522, 486, 2, 2);
+    QTest::newRow("one and three quarters, bottom right corner")
+        << 1.75 << QPointF(2999.99, 2999.99) << QRect(609, 567, 2, 2);
 }
 
 void TestCanvas::pointIsAFilledBlock()
@@ -260,6 +317,106 @@ void TestCanvas::pointIsAFilledBlock()
                 QCOMPARE(canvas.image().pixel(x, y), red);
         // Nothing else, so nothing past the edge either.
         QCOMPARE(countPixels(canvas.image(), red), block.width() * block.height());
+    }
+}
+
+void TestCanvas::everyDotHasTheSameShape_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("how");
+    const struct {
+        double ratio;
+        int side;
+    } sides[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2}, {2, 2}, {3, 3}};
+    const char *const hows[] = {"a run's pen", "points", "small circles"};
+    for (const auto &s : sides)
+        for (int how = 0; how < 3; ++how)
+            QTest::addRow("%g, %s", s.ratio, hows[how]) << s.ratio << s.side << how;
+}
+
+// A table of dots far enough apart not to touch, at positions that fall
+// on every phase of the ratio's rounding: each one a square of the same
+// side, at the device pixel its logical pixel's place rounds to. Dots of
+// one and two pixels side by side would make some points look bolder.
+void TestCanvas::everyDotHasTheSameShape()
+{
+    QFETCH(double, ratio);
+    QFETCH(int, side);
+    QFETCH(int, how);
+    Canvas canvas = mainPictureAt(ratio);
+    std::vector<int> places;
+    for (int u = 40; u < 3000; u += 61)
+        places.push_back(u);
+    const auto each = [&places](auto &&dot) {
+        for (const int y : places)
+            for (const int x : places)
+                dot(x, y, PaletteColour::LightRed);
+    };
+    if (how == 0) {
+        const PixelStamp nothing = canvas.record([](Canvas &) {});
+        DotPen pen(canvas, nothing, 3);
+        pen.draw(each);
+    } else {
+        each([&canvas, how](int x, int y, int colour) {
+            if (how == 1)
+                canvas.setPoint(float(x), float(y), colour);
+            else
+                canvas.circle(float(x), float(y), 3, colour);
+        });
+    }
+    const std::vector<Blob> blobs = blobsOf(canvas.image(), qRgb(255, 0, 0));
+    QCOMPARE(blobs.size(), places.size() * places.size());
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        const int x = places[i % places.size()], y = places[i / places.size()];
+        const QRect expected(blockStart(unitToPixel(x, 3000, 349), ratio),
+                             blockStart(unitToPixel(y, 3000, 325), ratio), side, side);
+        QCOMPARE(blobs[i].bounds, expected);
+        QCOMPARE(blobs[i].pixels, side * side);
+    }
+}
+
+void TestCanvas::linesAreAsWideEverywhere_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("side");
+    QTest::newRow("1") << 1.0 << 1;
+    QTest::newRow("1.25") << 1.25 << 1;
+    QTest::newRow("1.5") << 1.5 << 2;
+    QTest::newRow("1.75") << 1.75 << 2;
+    QTest::newRow("2") << 2.0 << 2;
+    QTest::newRow("3") << 3.0 << 3;
+}
+
+// The square's edges, across and down: every device pixel along each is
+// covered, as wide as a dot, from the first end's block to the last's.
+void TestCanvas::linesAreAsWideEverywhere()
+{
+    QFETCH(double, ratio);
+    QFETCH(int, side);
+    const QRgb red = qRgb(255, 0, 0);
+    for (bool across : {true, false}) {
+        Canvas canvas = mainPictureAt(ratio);
+        if (across)
+            canvas.line(500, 1500, 2500, 1500, PaletteColour::LightRed);
+        else
+            canvas.line(1500, 500, 1500, 2500, PaletteColour::LightRed);
+        const QImage &image = canvas.image();
+        const int logicalCount = across ? 349 : 325;
+        const int first = blockStart(unitToPixel(500, 3000, logicalCount), ratio);
+        const int last = blockStart(unitToPixel(2500, 3000, logicalCount), ratio) + side - 1;
+        const int sideways = blockStart(unitToPixel(1500, 3000, across ? 325 : 349), ratio);
+        for (int along = first; along <= last; ++along)
+            for (int off = -1; off <= side; ++off) {
+                const QRgb pixel = across ? image.pixel(along, sideways + off)
+                                          : image.pixel(sideways + off, along);
+                if ((pixel == red) != (off >= 0 && off < side))
+                    QFAIL(qPrintable(QStringLiteral("%1 at %2, %3 off the line")
+                                         .arg(across ? "across" : "down")
+                                         .arg(along)
+                                         .arg(off)));
+            }
+        QCOMPARE(countPixels(image, red), (last - first + 1) * side);
     }
 }
 
@@ -335,7 +492,7 @@ void TestCanvas::textIsCutAtTheRightEdge()
                     image.pixel(image.width() - 3, y) != qRgb(255, 255, 255) ||
                     image.pixel(image.width() - 4, y) != qRgb(255, 255, 255);
     QVERIFY(inkAtEdge);
-    const int secondLine = canvas.pixelY(canvas.position().y()) + 2;
+    const int secondLine = unitToPixel(canvas.position().y(), 3000, 325) + 2;
     for (int y = secondLine; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixel(x, y), qRgb(255, 255, 255));
@@ -373,7 +530,7 @@ void TestCanvas::listenerHearsOnceUntilTheChangeIsTaken()
     // A pen's dots; text, which at 2x moves the drawing to the device
     // picture; a point drawn there.
     const PixelStamp figure =
-        PixelStamp::record(canvas, [](Canvas &c) { c.setPoint(10, 10, PaletteColour::Black); });
+        canvas.record([](Canvas &c) { c.setPoint(10, 10, PaletteColour::Black); });
     QVERIFY(canvas.takeChange());
     {
         DotPen pen(canvas, figure, 3);
@@ -395,6 +552,7 @@ void addRatios()
     QTest::newRow("1") << 1.0;
     QTest::newRow("1.25") << 1.25;
     QTest::newRow("1.5") << 1.5;
+    QTest::newRow("1.75") << 1.75;
     QTest::newRow("2") << 2.0;
     QTest::newRow("3") << 3.0;
 }
@@ -415,12 +573,8 @@ void TestCanvas::everyPositionLandsOnItsBlock()
     const QImage &image = canvas.image();
     const QRgb red = qRgb(255, 0, 0);
     constexpr int white = 15;
-    const std::vector<int> column = owners(349, image.width(), ratio);
-    const std::vector<int> row = owners(325, image.height(), ratio);
-    const int fixedColumn = unitToPixel(1500, 3000, 349), fixedRow = unitToPixel(1500, 3000, 325);
-    const int deviceColumn =
-        int(std::find(column.begin(), column.end(), fixedColumn) - column.begin());
-    const int deviceRow = int(std::find(row.begin(), row.end(), fixedRow) - row.begin());
+    const int deviceColumn = blockStart(unitToPixel(1500, 3000, 349), ratio);
+    const int deviceRow = blockStart(unitToPixel(1500, 3000, 325), ratio);
     const auto draw = [&canvas](int how, float x, float y, int colour) {
         if (how == 0)
             canvas.circle(x, y, 3, colour);
@@ -442,12 +596,11 @@ void TestCanvas::everyPositionLandsOnItsBlock()
             for (bool across : {true, false}) {
                 const float x = across ? u : 1500, y = across ? 1500 : u;
                 draw(how, x, y, PaletteColour::LightRed);
-                const std::vector<int> &owner = across ? column : row;
-                const int expected = unitToPixel(u, 3000, across ? 349 : 325);
-                for (std::size_t d = 0; d < owner.size(); ++d) {
-                    const QRgb pixel =
-                        across ? pixelAt(int(d), deviceRow) : pixelAt(deviceColumn, int(d));
-                    if ((pixel == red) != (owner[d] == expected))
+                const int logicalCount = across ? 349 : 325;
+                const int expected = unitToPixel(u, 3000, logicalCount);
+                for (int d = 0; d < (across ? image.width() : image.height()); ++d) {
+                    const QRgb pixel = across ? pixelAt(d, deviceRow) : pixelAt(deviceColumn, d);
+                    if ((pixel == red) != blockCovers(expected, logicalCount, d, ratio))
                         QFAIL(qPrintable(QStringLiteral("%1 at %2 %3: device pixel %4")
                                              .arg(how)
                                              .arg(across ? "across" : "down")
@@ -502,9 +655,8 @@ void TestCanvas::mendedStampEqualsAStampPutDownWhole()
         c.line(500, 500, 2500, 2500, PaletteColour::Green);
     };
     Canvas mended = mainPictureAt(ratio), whole = mainPictureAt(ratio);
-    const PixelStamp figure = PixelStamp::record(mended, draw);
-    const PixelStamp first = PixelStamp::record(whole, draw),
-                     second = PixelStamp::record(whole, draw);
+    const PixelStamp figure = mended.record(draw);
+    const PixelStamp first = whole.record(draw), second = whole.record(draw);
     unsigned state = 99;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -582,8 +734,8 @@ void TestCanvas::penDrawsWhatStampAndCircleWould()
             c.printLine(QStringLiteral("文字 Wg"));
         }
     };
-    const PixelStamp figure = PixelStamp::record(penned, draw);
-    const PixelStamp sameFigure = PixelStamp::record(single, draw);
+    const PixelStamp figure = penned.record(draw);
+    const PixelStamp sameFigure = single.record(draw);
     unsigned state = 7;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -665,8 +817,8 @@ void TestCanvas::putBackShowsTheClearedFigureAgain()
         c.line(0, 100, 2999, 100, PaletteColour::LightRed);
     };
     Canvas canvas = mainPictureAt(ratio), reference = mainPictureAt(ratio);
-    const PixelStamp figure = PixelStamp::record(canvas, draw);
-    const PixelStamp sameFigure = PixelStamp::record(reference, draw);
+    const PixelStamp figure = canvas.record(draw);
+    const PixelStamp sameFigure = reference.record(draw);
     unsigned state = 3;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -750,8 +902,8 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
     QFETCH(int, operation);
     QFETCH(double, ratio);
     Canvas canvas = mainPictureAt(ratio);
-    const PixelStamp stamp = PixelStamp::record(
-        canvas, [](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
+    const PixelStamp stamp =
+        canvas.record([](Canvas &c) { c.line(0, 0, 2999, 2999, PaletteColour::LightBlue); });
     canvas.stamp(stamp);
     // On the line, for the mending; at whole units with the radius the
     // canvas then knows, as a run's dots after the first.
@@ -775,8 +927,8 @@ void TestCanvas::drawingLeavesACopyOfTheImageAlone()
         canvas.circle(1500, 1500, 300, PaletteColour::LightRed);
         break;
     case 4:
-        canvas.stamp(PixelStamp::record(
-            canvas, [](Canvas &c) { c.line(0, 1500, 2999, 1500, PaletteColour::LightRed); }));
+        canvas.stamp(
+            canvas.record([](Canvas &c) { c.line(0, 1500, 2999, 1500, PaletteColour::LightRed); }));
         break;
     case 5:
         canvas.stamp(stamp);
@@ -835,8 +987,8 @@ void TestCanvas::blocksAndTextMixAsWhenAllIsDrawnAtDeviceResolution()
         c.line(500, 500, 2500, 500, PaletteColour::LightBlue);
         c.lineTo(2500, 2500, PaletteColour::LightBlue);
     };
-    const PixelStamp figure = PixelStamp::record(mixed, ring);
-    const PixelStamp figureWithText = PixelStamp::record(mixed, [&ring](Canvas &c) {
+    const PixelStamp figure = mixed.record(ring);
+    const PixelStamp figureWithText = mixed.record([&ring](Canvas &c) {
         ring(c);
         c.setPoint(1200, 2700, PaletteColour::Black);
         c.printLine(QStringLiteral("文字 Wg"));

@@ -80,9 +80,10 @@ void TestFigureDrawing::stampedFigureAtFractionalRatios_data()
 {
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<double>("ratio");
-    // As the drawing surface rounds them: blocks of one and two pixels.
+    // As the drawing surface rounds them: blocks at rounded places.
     QTest::newRow("one and a quarter") << QSize(436, 406) << 1.25;
     QTest::newRow("one and a half") << QSize(524, 488) << 1.5;
+    QTest::newRow("one and three quarters") << QSize(611, 569) << 1.75;
 }
 
 void TestFigureDrawing::stampedFigureAtFractionalRatios()
@@ -133,8 +134,8 @@ void TestFigureDrawing::eachGeometryKeepsItsFigureWhileTheyTakeTurns()
     for (int turn = 0; turn < 3; ++turn) {
         QCOMPARE(&targetFigureStamp(one), &forOne);
         QCOMPARE(&targetFigureStamp(two), &forTwo);
-        QVERIFY(forOne.fits(one) && !forOne.fits(two));
-        QVERIFY(forTwo.fits(two) && !forTwo.fits(one));
+        QVERIFY(one.fits(forOne) && !two.fits(forOne));
+        QVERIFY(two.fits(forTwo) && !one.fits(forTwo));
         DrawTargetFigure(one);
         DrawTargetFigure(two);
     }

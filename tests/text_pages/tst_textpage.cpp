@@ -41,7 +41,9 @@ std::unique_ptr<Canvas> explanationSurface()
     auto canvas =
         std::make_unique<Canvas>(QSize(349, 325), QSizeF(3000, 3000), 1.0, qRgb(255, 255, 255),
                                  QFont(QStringLiteral("ＭＳ Ｐゴシック")));
-    canvas->setFontSize(12);
+    QFont font = canvas->font();
+    font.setPointSizeF(12);
+    canvas->setFont(font);
     return canvas;
 }
 

@@ -9,7 +9,11 @@
 - no two units (a header with its .cpp) include each other, even through
   others;
 - the run's test, which links the run as the program does, loads and links
-  neither Qt Widgets nor SDL: the run is handed interfaces, not widgets.
+  neither Qt Widgets nor SDL: the run is handed interfaces, not widgets;
+- no `friend` in drawing/: the canvas owns its pictures and its helpers use
+  its public face;
+- no unit of the program's folders is over MAX_UNIT_LINES lines, so that
+  each can be read at once.
 
 usage: check_tree.py SOURCE_ROOT RUN_TEST [BUILD_NINJA]
 
@@ -41,6 +45,12 @@ FOLDER_MAY_INCLUDE = {
 ANYTHING = set(FOLDER_MAY_INCLUDE) | {"tests"}
 FOLDER_MAY_INCLUDE["tests"] = ANYTHING
 FOLDER_MAY_INCLUDE["bench"] = ANYTHING
+
+# A unit's lines at most, its header and its source together.
+MAX_UNIT_LINES = 450
+
+# Folders whose classes are one owner each, with no friends between them.
+NO_FRIENDS = ("drawing",)
 
 # Libraries the run must not bring in, as their names begin.
 NOT_IN_THE_RUN = ("libQt6Widgets", "libSDL2")
@@ -144,6 +154,33 @@ def cmake_faults(root):
     return faults
 
 
+def program_folder(path):
+    top = path.split("/", 1)[0]
+    return top if "/" in path and top in FOLDER_MAY_INCLUDE and top not in ("tests", "bench") \
+        else None
+
+
+def unit_size_faults(root, files):
+    lines = {}
+    for path in files:
+        if program_folder(path):
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                lines[unit(path)] = lines.get(unit(path), 0) + sum(1 for _ in f)
+    return ["%s: %d lines with its header, over %d" % (name, count, MAX_UNIT_LINES)
+            for name, count in sorted(lines.items()) if count > MAX_UNIT_LINES]
+
+
+def friend_faults(root, files):
+    faults = []
+    for path in files:
+        if program_folder(path) in NO_FRIENDS:
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    if re.search(r"\bfriend\b", line.split("//", 1)[0]):
+                        faults.append("%s:%d: a friend: %s" % (path, number, line.strip()))
+    return faults
+
+
 def run_test_faults(run_test, build_ninja):
     faults = []
     dynamic = subprocess.run(["readelf", "-d", run_test], check=True,
@@ -181,11 +218,13 @@ def main():
     if found:
         faults.append("these units include each other: " + " -> ".join(found))
     faults += folder_order_faults() + cmake_faults(root) + run_test_faults(run_test, build_ninja)
+    faults += unit_size_faults(root, files) + friend_faults(root, files)
     for fault in faults:
         print("FAIL: " + fault)
     if not faults:
         print("ok: %d files include by folder, one way, without cycles; %s links no "
-              "widgets or sound" % (len(files), os.path.basename(run_test)))
+              "widgets or sound; no unit over %d lines; no friend in %s"
+              % (len(files), os.path.basename(run_test), MAX_UNIT_LINES, ", ".join(NO_FRIENDS)))
     return 1 if faults else 0
 
 
