@@ -251,6 +251,12 @@ def program_environment(display, runtime, sound):
     env.update(sound)
     env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime,
                 "LC_ALL": "C.UTF-8"})
+    if "ASAN_OPTIONS" in env:
+        # What the sound libraries keep for the life of the process is
+        # suppressed by their frames, which the fast unwinder never reaches
+        # from libSDL2 (built without frame pointers). A build without
+        # sanitizers reads no such setting.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0"
     return env
 
 
