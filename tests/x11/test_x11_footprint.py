@@ -815,6 +815,12 @@ def main():
             sound_socket = server_socket
             env["PULSE_SERVER"] = "unix:" + server_socket
         allowed_connects[sound_socket] = SOUND_SERVER
+        if env_spec.sound == "late":
+            # Until the server listens, cues go to ALSA's default device,
+            # which on a PipeWire desktop (pipewire-alsa) is PipeWire's own
+            # socket: it is not there yet either, and the try fails at once.
+            for native in (os.path.join(runtime, "pipewire-0"), "/run/pipewire/pipewire-0"):
+                allowed_connects[native] = "PipeWire, through ALSA's default device"
 
         # A sanitizer build keeps its settings, but LeakSanitizer cannot run
         # under ptrace; the untraced run looks for leaks.
