@@ -43,9 +43,6 @@ import threading
 import time
 import wave
 
-# The helpers the scripts share are in tests/support (x11session.py).
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import soundserver  # noqa: E402
 try:
     import x11session  # noqa: E402
@@ -111,14 +108,7 @@ def file_plugin_missing(work):
 
 def read_cue(path):
     """pinpon.wav's samples, and how long it sounds above SOUND_LEVEL, in s."""
-    with wave.open(path, "rb") as w:
-        if (w.getnchannels(), w.getsampwidth()) != (1, 2):
-            raise Fault("%s is not 16-bit mono" % path)
-        rate = w.getframerate()
-        samples = array.array("h", w.readframes(w.getnframes()))
-    if sys.byteorder != "little":
-        samples.byteswap()
-    return sounding_span(samples, rate)
+    return sounding_span(*soundserver.read_cue_file(path))
 
 
 def sounding_span(samples, rate):

@@ -19,7 +19,6 @@ at all or the kind asked for is not installed while another kind is. With
 no sound server installed at all it fails: set-up installs one.
 """
 
-import array
 import math
 import operator
 import os
@@ -108,12 +107,9 @@ def onset(samples, start=0):
 
 
 def read_cue(path):
-    with wave.open(path, "rb") as w:
-        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
-            raise Fault("%s is not 16-bit mono at %d Hz" % (path, RATE))
-        samples = array.array("h", w.readframes(w.getnframes()))
-    if sys.byteorder != "little":
-        samples.byteswap()
+    samples, rate = soundserver.read_cue_file(path)
+    if rate != RATE:
+        raise Fault("%s is not at %d Hz" % (path, RATE))
     return samples
 
 

@@ -87,6 +87,19 @@ class Unavailable(Exception):
 from checks import Fault  # noqa: E402,F401
 
 
+def read_cue_file(path):
+    """A cue file's samples, as 16-bit mono WAV holds them, and its rate."""
+    import wave
+    with wave.open(path, "rb") as w:
+        if (w.getnchannels(), w.getsampwidth()) != (1, 2):
+            raise Fault("%s is not 16-bit mono" % path)
+        rate = w.getframerate()
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples, rate
+
+
 def missing_programs(kind):
     """The programs of `kind` that are not installed."""
     return [p for p in _PROGRAMS[kind] if not shutil.which(p)]
